@@ -61,14 +61,17 @@ struct Fixture {
         std::vector<CacheEntry> entries;
         for (int e = 0; e < kEntries; ++e) {
             CacheEntry entry{WeaponInfo(e % 4), kColumns, kRows, {}, {}};
-            for (int c = 0; c < kColumns * kRows; ++c) entry.Cells.push_back(images[size_t((e + c) % 16)]);
+            for (int c = 0; c < kColumns * kRows; ++c)
+                entry.Cells.push_back(images[size_t((e + c) % 16)]);
             entries.push_back(std::move(entry));
         }
         WriteCache(root / "game", BuildCache(entries));
         std::vector<PalColour> colours(256);
-        for (int i = 0; i < 256; ++i) colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+        for (int i = 0; i < 256; ++i)
+            colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
         std::map<std::string, Bytes> pals;
-        for (int w = 0; w < 4; ++w) pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
+        for (int w = 0; w < 4; ++w)
+            pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
         WriteZipPackage(root / "game" / "mypal.wdf", pals);
     }
     ~Fixture() {
@@ -77,7 +80,9 @@ struct Fixture {
     }
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_ExtractVersusFwrite(benchmark::State& state) {
     Fixture fx;
@@ -98,10 +103,12 @@ void BM_ExtractVersusFwrite(benchmark::State& state) {
             fs::create_directories(out);
             const int before = ws.imagesWritten;
             const auto t0 = std::chrono::steady_clock::now();
-            dravik::ExtractCache(ws, fx.root / "game/v3d_cache/v3d.hdr", fx.root / "game/v3d_cache/v3d.dat", {});
+            dravik::ExtractCache(ws, fx.root / "game/v3d_cache/v3d.hdr",
+                                 fx.root / "game/v3d_cache/v3d.dat", {});
             ws.log.Flush();
             extract = Seconds(std::chrono::steady_clock::now() - t0);
-            if (ws.imagesWritten - before != images) state.SkipWithError("not every image was written");
+            if (ws.imagesWritten - before != images)
+                state.SkipWithError("not every image was written");
             fs::remove_all(out);
         };
         auto doFwrite = [&] {
@@ -110,9 +117,11 @@ void BM_ExtractVersusFwrite(benchmark::State& state) {
             char name[64];
             const auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < images; ++i) {
-                std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10, i % 10);
+                std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
+                              i % 10);
                 std::FILE* f = std::fopen((out.string() + name).c_str(), "wb");
-                if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("fwrite failed");
+                if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                    state.SkipWithError("fwrite failed");
                 if (f) std::fclose(f);
             }
             plain = Seconds(std::chrono::steady_clock::now() - t0);
@@ -150,7 +159,8 @@ void BM_DecodeVersusMemcpy(benchmark::State& state) {
         const Bytes& body = bodies[n++ % bodies.size()];
         dravik::ImageHeader header;
         const auto t0 = std::chrono::steady_clock::now();
-        auto error = dravik::DecodeImage(body, palette, rows, pixels, dravik::kDefaultMaxPixels, header);
+        auto error =
+            dravik::DecodeImage(body, palette, rows, pixels, dravik::kDefaultMaxPixels, header);
         const auto t1 = std::chrono::steady_clock::now();
         std::memcpy(to.data(), from.data(), to.size());
         benchmark::DoNotOptimize(to.data());

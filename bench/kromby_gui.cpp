@@ -3,12 +3,11 @@
 // and a memcpy of the view surface's bytes as the baseline of the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <random>
-
 #include <QApplication>
 #include <QSlider>
 #include <QTimer>
+#include <cstring>
+#include <random>
 
 #include "kromby/app/main_form.h"
 #include "kromby/palette/pal.h"
@@ -31,8 +30,10 @@ fixture::Bytes BenchSprite() {
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 const int dx = x - kSide / 2, dy = y - kSide / 2, d2 = dx * dx + dy * dy;
-                if (d2 < 40 * 40) px[size_t(y * kSide + x)] = WasPixel{32, uint8_t(rng())};
-                else if (d2 < 44 * 44) px[size_t(y * kSide + x)] = WasPixel{uint8_t(8 + rng() % 16), uint8_t(rng())};
+                if (d2 < 40 * 40)
+                    px[size_t(y * kSide + x)] = WasPixel{32, uint8_t(rng())};
+                else if (d2 < 44 * 44)
+                    px[size_t(y * kSide + x)] = WasPixel{uint8_t(8 + rng() % 16), uint8_t(rng())};
             }
         s.Frames.push_back(fixture::Frame::Encode(kSide / 2, kSide - 10, kSide, kSide, px));
     }
@@ -40,9 +41,12 @@ fixture::Bytes BenchSprite() {
 }
 
 class SilentDialogs : public kui::Dialogs {
-public:
-    std::optional<std::string> OpenFile(QWidget*, const std::vector<kui::FileFilter>&) override { return {}; }
-    std::optional<std::string> SaveFile(QWidget*, const std::vector<kui::FileFilter>&, const std::string&) override {
+  public:
+    std::optional<std::string> OpenFile(QWidget*, const std::vector<kui::FileFilter>&) override {
+        return {};
+    }
+    std::optional<std::string> SaveFile(QWidget*, const std::vector<kui::FileFilter>&,
+                                        const std::string&) override {
         return {};
     }
     void Information(QWidget*, const std::string&) override {}

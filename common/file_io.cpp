@@ -54,8 +54,8 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
 void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
     std::FILE* f = OpenFile(path, "rb");
     if (!f) Throw("Cannot open", path, errno);
-    // One status call on the open file; the buffer keeps its memory and is only resized, so a
-    // file of the size read last time costs no clearing.
+        // One status call on the open file; the buffer keeps its memory and is only resized, so a
+        // file of the size read last time costs no clearing.
 #ifdef _WIN32
     struct _stat64 st {};
     const bool known = _fstat64(_fileno(f), &st) == 0;

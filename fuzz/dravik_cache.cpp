@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p < 0 || p > 100) __builtin_trap();
         last = p;
     });
-    if (last != 100 && ws.log.ErrorCount() == errorsBefore) __builtin_trap();  // a clean run ends at 100
+    if (last != 100 && ws.log.ErrorCount() == errorsBefore)
+        __builtin_trap();  // a clean run ends at 100
     return 0;
 }

@@ -76,8 +76,11 @@ int main(int argc, char** argv) {
     }());
 
     auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
-    put("dravik_config", "two_names", text("[wdf]\r\nnum=2\r\nname0=mypal.wdf\r\nname1=extra\\pal.wdf\r\n"));
-    put("dravik_config", "num_100", text("; packages\n[WDF]\nNUM = 100\nname63=last\nname64=never\n"));
-    put("dravik_config", "quoted", text("[other]\nnum=3\n[wdf]\nnum=1\nname0=\"with space.wdf\"\n"));
+    put("dravik_config", "two_names",
+        text("[wdf]\r\nnum=2\r\nname0=mypal.wdf\r\nname1=extra\\pal.wdf\r\n"));
+    put("dravik_config", "num_100",
+        text("; packages\n[WDF]\nNUM = 100\nname63=last\nname64=never\n"));
+    put("dravik_config", "quoted",
+        text("[other]\nnum=3\n[wdf]\nnum=1\nname0=\"with space.wdf\"\n"));
     return 0;
 }

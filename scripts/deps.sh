@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a task needs, only those missing.
-# Usage: scripts/deps.sh build|test|run|fuzz|look ...
+# Usage: scripts/deps.sh build|test|run|fuzz|look|lint ...
 set -euo pipefail
 
 pkgs=()
@@ -11,6 +11,7 @@ for want in "$@"; do
     run)   pkgs+=(qt6-qpa-plugins fonts-noto-cjk) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     look)  pkgs+=(xvfb imagemagick xdotool fonts-noto-cjk) ;;
+    lint)  pkgs+=(clang-format git) ;;
     *) echo "deps.sh: unknown group '$want'" >&2; exit 2 ;;
   esac
 done

@@ -84,11 +84,12 @@ int main(int argc, char** argv) try {
     CacheEntry painted{WeaponInfo(12), 3, 1, {Gem(0, own), Gem(1, own), std::nullopt}, {}};
     WriteCache(game, BuildCache({sword, painted, shield}));
 
-    WriteZipPackage(game / "mypal.wdf", {
-                                            {"mypal/weapon/7.pal", BuildPal(Ramp(0.55, 0.75, 1.0))},
-                                            {"mypal/equip/25_3.pal", BuildPal(Ramp(1.0, 0.35, 0.3), {}, 12)},
-                                            {"mypal/equip/9000.pal", BuildPal(Ramp(1.0, 0.85, 0.25))},
-                                        });
+    WriteZipPackage(game / "mypal.wdf",
+                    {
+                        {"mypal/weapon/7.pal", BuildPal(Ramp(0.55, 0.75, 1.0))},
+                        {"mypal/equip/25_3.pal", BuildPal(Ramp(1.0, 0.35, 0.3), {}, 12)},
+                        {"mypal/equip/9000.pal", BuildPal(Ramp(1.0, 0.85, 0.25))},
+                    });
     if (argc > 2) {
         const std::string ini = "[wdf]\r\nnum=1\r\nname0=mypal.wdf\r\n";
         kd::WriteWholeFile(argv[2], std::vector<uint8_t>(ini.begin(), ini.end()));

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dravik/app/dialogs.h"
 #include "dravik/app/dialog_units.h"
+#include "dravik/app/dialogs.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("关于 Dravik"));

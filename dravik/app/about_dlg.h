@@ -5,6 +5,6 @@
 // The about box (IDD_ABOUTBOX): icon, name and version, an OK button.
 class CAboutDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };

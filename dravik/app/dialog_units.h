@@ -7,10 +7,11 @@
 #include <QRect>
 
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics fm(font);
-        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const QString letters =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         baseX_ = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
         baseY_ = fm.height();
     }
@@ -20,6 +21,6 @@ public:
     QSize Size(int w, int h) const { return {X(w), Y(h)}; }
     QRect Rect(int x, int y, int w, int h) const { return {Point(x, y), Size(w, h)}; }
 
-private:
+  private:
     int baseX_, baseY_;
 };

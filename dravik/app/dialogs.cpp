@@ -9,8 +9,8 @@
 #include "dravik/app/about_dlg.h"
 
 std::optional<QString> QtDravikDialogs::BrowseForFolder(QWidget* owner, const QString& prompt) {
-    const QString dir = QFileDialog::getExistingDirectory(owner, prompt, QString(),
-                                                          QFileDialog::ShowDirsOnly);
+    const QString dir =
+        QFileDialog::getExistingDirectory(owner, prompt, QString(), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty()) return std::nullopt;
     return dir;
 }

@@ -9,7 +9,7 @@
 class QWidget;
 
 class DravikDialogs {
-public:
+  public:
     virtual ~DravikDialogs() = default;
     // The folder picker with its prompt; nullopt when cancelled.
     virtual std::optional<QString> BrowseForFolder(QWidget* owner, const QString& prompt) = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class QtDravikDialogs : public DravikDialogs {
-public:
+  public:
     std::optional<QString> BrowseForFolder(QWidget* owner, const QString& prompt) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowAbout(QWidget* owner) override;

@@ -29,7 +29,9 @@ void CDravikApp::InitWorkspace() {
     if (ws_.log.Open(stateDir_ / "log.txt")) log_ = {stateDir_ / "log.txt", true};
 }
 
-void CDravikApp::FreeWorkspace() { ws_.log.Close(); }
+void CDravikApp::FreeWorkspace() {
+    ws_.log.Close();
+}
 
 bool CDravikApp::InitInstance() {
     InitWorkspace();

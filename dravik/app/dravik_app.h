@@ -9,10 +9,11 @@ class DravikDialogs;
 
 // The application: opens the log and the work buffers, runs the main window, frees them.
 class CDravikApp {
-public:
+  public:
     // `programDir` holds config.ini and, when it can be written, log.txt; `stateDir` takes
     // the log otherwise.
-    CDravikApp(DravikDialogs& dialogs, std::filesystem::path programDir, std::filesystem::path stateDir);
+    CDravikApp(DravikDialogs& dialogs, std::filesystem::path programDir,
+               std::filesystem::path stateDir);
 
     bool InitInstance();
     void InitWorkspace();
@@ -25,7 +26,7 @@ public:
     // $XDG_STATE_HOME/dravik, or ~/.local/state/dravik.
     static std::filesystem::path DefaultStateDir();
 
-private:
+  private:
     DravikDialogs& dialogs_;
     std::filesystem::path programDir_, stateDir_;
     dravik::Workspace ws_;

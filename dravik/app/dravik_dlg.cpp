@@ -22,13 +22,18 @@ namespace {
 
 const char16_t kAboutItem[] = u"关于 Dravik(&A)...";  // IDS_ABOUTBOX
 
-QString Utf8(const std::filesystem::path& p) { return QString::fromStdString(kd::PathToUtf8(p)); }
+QString Utf8(const std::filesystem::path& p) {
+    return QString::fromStdString(kd::PathToUtf8(p));
+}
 
 }  // namespace
 
 CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
                        std::filesystem::path configPath, LogPlace log, QWidget* parent)
-    : QDialog(parent), ws_(ws), dialogs_(dialogs), configPath_(std::move(configPath)),
+    : QDialog(parent),
+      ws_(ws),
+      dialogs_(dialogs),
+      configPath_(std::move(configPath)),
       log_(std::move(log)) {
     setWindowTitle(QStringLiteral("Dravik v1.0"));
     setWindowIcon(DravikIcon());
@@ -136,13 +141,15 @@ void CDravikDlg::OnGo() {
         m_btnGo->setEnabled(true);
         return;
     }
-    m_strGameDir = QString::fromStdString(dravik::WithTrailingSeparator(m_strGameDir.toStdString()));
+    m_strGameDir =
+        QString::fromStdString(dravik::WithTrailingSeparator(m_strGameDir.toStdString()));
     if (m_strExportDir.isEmpty()) {
         dialogs_.ShowMessage(this, QStringLiteral("请先选择导出目录！"));
         m_btnGo->setEnabled(true);
         return;
     }
-    m_strExportDir = QString::fromStdString(dravik::WithTrailingSeparator(m_strExportDir.toStdString()));
+    m_strExportDir =
+        QString::fromStdString(dravik::WithTrailingSeparator(m_strExportDir.toStdString()));
 
     dravik::RunRequest request;
     request.gameDir = m_strGameDir.toStdString();
@@ -163,9 +170,13 @@ QString CDravikDlg::ClosingMessage(int images, int errors) const {
     const QString where = Utf8(log_.path);
     if (errors > 0 && !log_.path.empty())
         text += QStringLiteral("\n已写出 %1 个图像，记录了 %2 个错误，详见日志：%3")
-                    .arg(images).arg(errors).arg(where);
+                    .arg(images)
+                    .arg(errors)
+                    .arg(where);
     else if (errors > 0)
-        text += QStringLiteral("\n已写出 %1 个图像，发生了 %2 个错误（日志无法创建）").arg(images).arg(errors);
+        text += QStringLiteral("\n已写出 %1 个图像，发生了 %2 个错误（日志无法创建）")
+                    .arg(images)
+                    .arg(errors);
     else if (log_.fallback && !log_.path.empty())
         text += QStringLiteral("\n日志：%1").arg(where);
     return text;

@@ -22,7 +22,7 @@ struct LogPlace {
 // The main window (IDD_DRAVIK_DIALOG): the game and export directories, "Go", the progress.
 class CDravikDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int IDM_ABOUTBOX = 0x0010;
 
     CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs, std::filesystem::path configPath,
@@ -47,14 +47,14 @@ public:
     void OnBrowseExportDir();
     void OnGo();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 #ifdef Q_OS_WIN
     void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
 
-private:
+  private:
     void OnInitDialog();
     QString ClosingMessage(int images, int errors) const;
 

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Dravik"));
     QApplication::setWindowIcon(DravikIcon());
     QtDravikDialogs dialogs;
-    CDravikApp theApp(dialogs, kd::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
+    CDravikApp theApp(dialogs,
+                      kd::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
                       CDravikApp::DefaultStateDir());
     theApp.InitInstance();
     return 0;

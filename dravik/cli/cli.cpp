@@ -71,7 +71,8 @@ int DravikCli(const std::vector<std::string>& args, const fs::path& programDir, 
     dravik::RunRequest request;
     request.gameDir = dravik::WithTrailingSeparator(Absolute(dirs[0]));
     request.exportDir = dravik::WithTrailingSeparator(Absolute(dirs[1]));
-    request.configPath = configFile.empty() ? programDir / "config.ini" : kd::PathFromUtf8(configFile);
+    request.configPath =
+        configFile.empty() ? programDir / "config.ini" : kd::PathFromUtf8(configFile);
     const dravik::RunSummary summary = dravik::RunExtraction(ws, request, nullptr);
     ws.log.Close();
     if (summary.errors > 0) {

@@ -26,7 +26,7 @@ using Progress = std::function<void(int)>;
 
 // One cache file, read by position.
 class CacheFile {
-public:
+  public:
     CacheFile() = default;
     ~CacheFile();
     CacheFile(const CacheFile&) = delete;
@@ -38,7 +38,7 @@ public:
     // Bytes actually read: fewer than `size` past the end of the file.
     size_t ReadAt(uint64_t position, void* destination, size_t size);
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
     std::unique_ptr<char[]> buffer_;
@@ -52,8 +52,8 @@ void ExtractCache(Workspace& ws, const std::filesystem::path& hdrPath,
 void ExportList(Workspace& ws, CacheFile& hdr, CacheFile& dat, const Progress& progress,
                 std::span<const uint8_t> slots, uint32_t first, uint32_t total, int32_t& counter);
 
-void ExportEntry(Workspace& ws, CacheFile& hdr, CacheFile& dat, uint32_t infoPos,
-                 uint32_t tablePos, int32_t sequence);
+void ExportEntry(Workspace& ws, CacheFile& hdr, CacheFile& dat, uint32_t infoPos, uint32_t tablePos,
+                 int32_t sequence);
 
 // Writes the image record at `position` of v3d.dat to `path`; true when the file was written.
 bool ExportImage(Workspace& ws, CacheFile& dat, uint32_t position, const EntryPalette& palette,

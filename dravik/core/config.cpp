@@ -57,8 +57,8 @@ char* ReadLine(char* buffer, int size, void* stream) {
         const std::string_view content = line.substr(0, line.size() - (lineEnd > end ? 1 : 0));
         const size_t eq = content.find_first_of("=:");
         const std::string_view key = Trimmed(content.substr(0, eq == content.npos ? 0 : eq));
-        const std::string standIn = std::string(key) + "=" + kStandIn +
-                                    std::to_string(src->longValues.size()) + "\n";
+        const std::string standIn =
+            std::string(key) + "=" + kStandIn + std::to_string(src->longValues.size()) + "\n";
         if (eq != content.npos && !key.empty() && key.front() != ';' && key.front() != '#' &&
             key.front() != '[' && standIn.size() <= size_t(size - 1)) {
             src->longValues.emplace_back(Trimmed(content.substr(eq + 1)));

@@ -31,7 +31,9 @@ uint32_t WithAlpha(uint32_t bgra, uint8_t alpha) {
 }
 
 // 5-bit alpha to 8 bits: a x 255 / 32, truncated, so 31 stays below opaque (247).
-uint8_t Alpha8(uint8_t a5) { return uint8_t((a5 & 0x1F) * 255 / 32); }
+uint8_t Alpha8(uint8_t a5) {
+    return uint8_t((a5 & 0x1F) * 255 / 32);
+}
 
 }  // namespace
 
@@ -73,11 +75,13 @@ DecodeError DecodeImage(std::span<const uint8_t> body, const EntryPalette& palet
         uint32_t* rows = reinterpret_cast<uint32_t*>(rowTable.Data());
         for (int32_t r = 0; r < H; ++r) {
             rows[r] = kd::LoadU32(rec + tableAt + r * 4);
-            if (rows[r] > uint32_t(L)) return Format("has row %d starting past its %d bytes.", r, L);
+            if (rows[r] > uint32_t(L))
+                return Format("has row %d starting past its %d bytes.", r, L);
         }
         rows[H] = uint32_t(L);
         for (int i = 0; i < 256; ++i)
-            colours[i] = Bgra(bare ? palette[size_t(i)] : kd::LoadU16(rec + kBodyHeader + i * 2), 255);
+            colours[i] =
+                Bgra(bare ? palette[size_t(i)] : kd::LoadU16(rec + kBodyHeader + i * 2), 255);
     }
 
     if (!pixels.Grow(size_t(total) * 4))
@@ -103,33 +107,33 @@ DecodeError DecodeImage(std::span<const uint8_t> body, const EntryPalette& palet
             int n = code & 0x3F;
             uint32_t v;
             switch (code >> 6) {
-            case 0:
-                if (code & 0x20) {  // one pixel, alpha in the code
-                    v = WithAlpha(colours[next()], Alpha8(code));
-                    n = 1;
-                } else {  // a run with its own alpha byte
-                    const uint8_t alpha = next();
-                    v = WithAlpha(colours[next()], Alpha8(alpha));
-                    n = code & 0x1F;
-                }
-                break;
-            case 1:  // n opaque pixels, an index each
-                if (x + n > room) return Format("has row %d running past the image's end.", r);
-                if (recEnd - p >= n) {  // the common case: every index inside the record
-                    for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
-                    p += n;
-                } else {
-                    for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
-                }
-                x += n;
-                goto done;
-            case 2:  // n opaque pixels of one index (0x80 only consumes the index)
-                v = colours[next()];
-                break;
-            default:  // transparent skip
-                x += n;
-                at += n * 4;
-                goto done;
+                case 0:
+                    if (code & 0x20) {  // one pixel, alpha in the code
+                        v = WithAlpha(colours[next()], Alpha8(code));
+                        n = 1;
+                    } else {  // a run with its own alpha byte
+                        const uint8_t alpha = next();
+                        v = WithAlpha(colours[next()], Alpha8(alpha));
+                        n = code & 0x1F;
+                    }
+                    break;
+                case 1:  // n opaque pixels, an index each
+                    if (x + n > room) return Format("has row %d running past the image's end.", r);
+                    if (recEnd - p >= n) {  // the common case: every index inside the record
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
+                        p += n;
+                    } else {
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
+                    }
+                    x += n;
+                    goto done;
+                case 2:  // n opaque pixels of one index (0x80 only consumes the index)
+                    v = colours[next()];
+                    break;
+                default:  // transparent skip
+                    x += n;
+                    at += n * 4;
+                    goto done;
             }
             if (x + n > room) return Format("has row %d running past the image's end.", r);
             {

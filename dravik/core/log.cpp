@@ -21,7 +21,9 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-Log::~Log() { Close(); }
+Log::~Log() {
+    Close();
+}
 
 bool Log::Open(const std::filesystem::path& path) {
     Close();
@@ -41,8 +43,10 @@ void Log::Attach(std::FILE* stream) {
 }
 
 void Log::Close() {
-    if (file_ && owned_) std::fclose(file_);
-    else if (file_) std::fflush(file_);
+    if (file_ && owned_)
+        std::fclose(file_);
+    else if (file_)
+        std::fflush(file_);
     file_ = nullptr;
     owned_ = false;
 }
@@ -51,7 +55,9 @@ void Log::Flush() {
     if (file_) std::fflush(file_);
 }
 
-void Log::LogInfo(std::string_view message) { Write("[LOG] ", message); }
+void Log::LogInfo(std::string_view message) {
+    Write("[LOG] ", message);
+}
 
 void Log::LogError(std::string_view message) {
     ++errors_;

@@ -16,7 +16,7 @@ std::string Format(const char* format, ...)
     ;
 
 class Log {
-public:
+  public:
     Log() = default;
     ~Log();
     Log(const Log&) = delete;
@@ -37,7 +37,7 @@ public:
     // that logged errors must not look like a clean one.
     int ErrorCount() const { return errors_; }
 
-private:
+  private:
     void Write(std::string_view tag, std::string_view message);
 
     std::FILE* file_ = nullptr;

@@ -17,10 +17,18 @@ int16_t S16At(const std::array<uint8_t, 256>& bytes, uint64_t at) {
 
 }  // namespace
 
-uint32_t EntryInfo::EquipPos() const { return kd::LoadU32(bytes.data() + 4); }
-int32_t EntryInfo::WeaponId() const { return kd::LoadS32(bytes.data() + 8); }
-int16_t EntryInfo::EquipSub() const { return S16At(bytes, EquipPos()); }
-int16_t EntryInfo::EquipId() const { return S16At(bytes, uint64_t(EquipPos()) + 4); }
+uint32_t EntryInfo::EquipPos() const {
+    return kd::LoadU32(bytes.data() + 4);
+}
+int32_t EntryInfo::WeaponId() const {
+    return kd::LoadS32(bytes.data() + 8);
+}
+int16_t EntryInfo::EquipSub() const {
+    return S16At(bytes, EquipPos());
+}
+int16_t EntryInfo::EquipId() const {
+    return S16At(bytes, uint64_t(EquipPos()) + 4);
+}
 
 std::string EntryPaletteName(const EntryInfo& info) {
     if (info.EquipPos() == 0) return Format("mypal/weapon\\%d.pal", info.WeaponId());

@@ -13,9 +13,13 @@ namespace dravik {
 namespace {
 
 #ifdef _WIN32
-int SeekTo(std::FILE* f, uint64_t at) { return _fseeki64(f, int64_t(at), SEEK_SET); }
+int SeekTo(std::FILE* f, uint64_t at) {
+    return _fseeki64(f, int64_t(at), SEEK_SET);
+}
 #else
-int SeekTo(std::FILE* f, uint64_t at) { return fseeko(f, off_t(at), SEEK_SET); }
+int SeekTo(std::FILE* f, uint64_t at) {
+    return fseeko(f, off_t(at), SEEK_SET);
+}
 #endif
 
 struct Slot {
@@ -29,7 +33,9 @@ Slot SlotAt(std::span<const uint8_t> slots, uint32_t s) {
 
 }  // namespace
 
-CacheFile::~CacheFile() { Close(); }
+CacheFile::~CacheFile() {
+    Close();
+}
 
 bool CacheFile::Open(const std::filesystem::path& path) {
     Close();
@@ -96,7 +102,8 @@ void ExtractCache(Workspace& ws, const std::filesystem::path& hdrPath,
     // The slot array must be in the file: a size read from a damaged index must not decide
     // how much memory we take.
     if (indexSize > hdr.Size() - indexPos - 8) {
-        log.LogError(Format("v3d.hdr's index of %u bytes runs past the end of the file.", indexSize));
+        log.LogError(
+            Format("v3d.hdr's index of %u bytes runs past the end of the file.", indexSize));
         return;
     }
     std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[indexSize ? indexSize : 1]);
@@ -132,8 +139,9 @@ void ExportList(Workspace& ws, CacheFile& hdr, CacheFile& dat, const Progress& p
     std::vector<List> stack;
     auto enter = [&](uint32_t parent, uint32_t start) {
         if (start >= total) {
-            log.LogError(Format("Index slot %u: its child list at slot %u lies beyond the %u slots.",
-                                parent, start, total));
+            log.LogError(
+                Format("Index slot %u: its child list at slot %u lies beyond the %u slots.", parent,
+                       start, total));
         } else if (passed[start]) {
             log.LogError(Format("Index slot %u: its child list at slot %u was already walked.",
                                 parent, start));
@@ -157,8 +165,9 @@ void ExportList(Workspace& ws, CacheFile& hdr, CacheFile& dat, const Progress& p
                                 list.start, total));
             ended = true;
         } else if (passed[s]) {
-            log.LogError(Format("Index list at slot %u runs into slot %u, which was already walked.",
-                                list.start, s));
+            log.LogError(
+                Format("Index list at slot %u runs into slot %u, which was already walked.",
+                       list.start, s));
             ended = true;
         } else {
             passed[s] = true;
@@ -181,12 +190,13 @@ void ExportList(Workspace& ws, CacheFile& hdr, CacheFile& dat, const Progress& p
     }
 }
 
-void ExportEntry(Workspace& ws, CacheFile& hdr, CacheFile& dat, uint32_t infoPos,
-                 uint32_t tablePos, int32_t sequence) {
+void ExportEntry(Workspace& ws, CacheFile& hdr, CacheFile& dat, uint32_t infoPos, uint32_t tablePos,
+                 int32_t sequence) {
     Log& log = ws.log;
     EntryInfo info;
     uint8_t n = 0;
-    if (hdr.ReadAt(infoPos, &n, 1) != 1 || hdr.ReadAt(uint64_t(infoPos) + 1, info.bytes.data(), n) != n) {
+    if (hdr.ReadAt(infoPos, &n, 1) != 1 ||
+        hdr.ReadAt(uint64_t(infoPos) + 1, info.bytes.data(), n) != n) {
         log.LogError(Format("Entry record at %u runs past the end of v3d.hdr.", infoPos));
         return;
     }
@@ -224,7 +234,8 @@ void ExportEntry(Workspace& ws, CacheFile& hdr, CacheFile& dat, uint32_t infoPos
         for (int32_t j = 0; j < columns; ++j) {
             const uint32_t cell = ws.cells[size_t(i) * size_t(columns) + size_t(j)];
             if (cell == 0) continue;
-            const int length = std::snprintf(name, sizeof name, "%.8d_%.4d_%.4d.tga", sequence, i, j);
+            const int length =
+                std::snprintf(name, sizeof name, "%.8d_%.4d_%.4d.tga", sequence, i, j);
             ws.path.assign(ws.exportDir, 0, dirLength);
             ws.path.append(name, size_t(length));
             char line[96];

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 namespace dravik {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 std::vector<std::string> Components(std::string_view name) {
     std::vector<std::string> parts;
@@ -24,15 +26,17 @@ std::vector<std::string> Components(std::string_view name) {
         part.clear();
     };
     for (char c : name) {
-        if (c == '/' || c == '\\') flush();
-        else part += c;
+        if (c == '/' || c == '\\')
+            flush();
+        else
+            part += c;
     }
     flush();
     return parts;
 }
 
 class MemoryReader : public PackageReader {
-public:
+  public:
     explicit MemoryReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
     size_t Read(void* destination, size_t size) override {
         const size_t n = std::min(size, bytes_.size() - pos_);
@@ -41,13 +45,13 @@ public:
         return n;
     }
 
-private:
+  private:
     const std::vector<uint8_t>& bytes_;
     size_t pos_ = 0;
 };
 
 class MemoryPackage : public Package {
-public:
+  public:
     explicit MemoryPackage(const std::map<std::string, std::vector<uint8_t>>& files) {
         for (const auto& [name, bytes] : files) {
             const std::string key = NormalisePackageName(name);
@@ -60,26 +64,26 @@ public:
         return std::make_unique<MemoryReader>(it->second);
     }
 
-private:
+  private:
     std::map<std::string, std::vector<uint8_t>> files_;
 };
 
 class StdioReader : public PackageReader {
-public:
+  public:
     explicit StdioReader(std::FILE* file) : file_(file) {}
     ~StdioReader() override { std::fclose(file_); }
     size_t Read(void* destination, size_t size) override {
         return std::fread(destination, 1, size, file_);
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 // A directory whose files are the package's files. Each lookup walks the name's components
 // on disk, so files added after opening are found too.
 class DirectoryPackage : public Package {
-public:
+  public:
     explicit DirectoryPackage(fs::path root) : root_(std::move(root)) {}
     std::unique_ptr<PackageReader> Find(const std::string& name) const override {
         const std::vector<std::string> parts = Components(name);
@@ -94,7 +98,7 @@ public:
         return std::make_unique<StdioReader>(f);
     }
 
-private:
+  private:
     // Folders that differ only in case ("mypal" and "Mypal") are all searched, the exact
     // spelling first.
     static fs::path Resolve(const fs::path& at, const std::vector<std::string>& parts, size_t i) {
@@ -123,7 +127,7 @@ struct ZipCloser {
 };
 
 class ZipReader : public PackageReader {
-public:
+  public:
     ZipReader(std::shared_ptr<zip_t> archive, zip_file_t* file)
         : archive_(std::move(archive)), file_(file) {}
     ~ZipReader() override { zip_fclose(file_); }
@@ -141,14 +145,14 @@ public:
         return total;
     }
 
-private:
+  private:
     std::shared_ptr<zip_t> archive_;  // keeps the archive alive while one of its files is read
     zip_file_t* file_;
     bool failed_ = false;
 };
 
 class ZipPackage : public Package {
-public:
+  public:
     explicit ZipPackage(zip_t* archive) : archive_(archive, ZipCloser()) {
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
@@ -169,7 +173,7 @@ public:
         return std::make_unique<ZipReader>(archive_, file);
     }
 
-private:
+  private:
     std::shared_ptr<zip_t> archive_;
     std::unordered_map<std::string, zip_uint64_t> index_;
 };
@@ -186,7 +190,8 @@ std::string NormalisePackageName(std::string_view name) {
     return out;
 }
 
-std::unique_ptr<Package> MakeMemoryPackage(const std::map<std::string, std::vector<uint8_t>>& files) {
+std::unique_ptr<Package> MakeMemoryPackage(
+    const std::map<std::string, std::vector<uint8_t>>& files) {
     return std::make_unique<MemoryPackage>(files);
 }
 

@@ -17,14 +17,14 @@ namespace dravik {
 
 // One file of a package, read front to back.
 class PackageReader {
-public:
+  public:
     virtual ~PackageReader() = default;
     // Up to `size` bytes; fewer only at the end of the file or on a damaged archive.
     virtual size_t Read(void* destination, size_t size) = 0;
 };
 
 class Package {
-public:
+  public:
     virtual ~Package() = default;
     // `name` is already normalised (see NormalisePackageName); null when absent.
     virtual std::unique_ptr<PackageReader> Find(const std::string& name) const = 0;
@@ -35,11 +35,12 @@ public:
 std::string NormalisePackageName(std::string_view name);
 
 // A package held in memory, for tests and fuzzing: name -> contents.
-std::unique_ptr<Package> MakeMemoryPackage(const std::map<std::string, std::vector<uint8_t>>& files);
+std::unique_ptr<Package> MakeMemoryPackage(
+    const std::map<std::string, std::vector<uint8_t>>& files);
 
 // The set of open packages (the library state behind OpenDataFile and CloseAllDataFile).
 class WPackages {
-public:
+  public:
     // Opens a ZIP archive or a directory. A relative name is taken from `baseDir` (the game
     // directory). 0 on success; opening a package that is already open succeeds and changes
     // nothing, not even its rank.
@@ -52,13 +53,13 @@ public:
     std::unique_ptr<PackageReader> Find(std::string_view name) const;
     size_t Count() const { return open_.size(); }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::unique_ptr<Package>>> open_;
 };
 
 // One file being read from the open packages.
 class WFile {
-public:
+  public:
     explicit WFile(const WPackages& packages) : packages_(packages) {}
 
     // 0 when the name was found; reading then starts at its first byte.
@@ -70,7 +71,7 @@ public:
     // Moves on by `count` bytes; a negative count does not move.
     void Skip(int32_t count);
 
-private:
+  private:
     const WPackages& packages_;
     std::unique_ptr<PackageReader> reader_;
 };

@@ -20,6 +20,8 @@ bool GrowBuffer::Grow(size_t need) {
     return true;
 }
 
-Workspace::Workspace() { path.reserve(4096); }
+Workspace::Workspace() {
+    path.reserve(4096);
+}
 
 }  // namespace dravik

@@ -16,7 +16,7 @@ namespace dravik {
 // A block that only grows. Growing releases the old block first and allocates exactly the
 // size asked for, without copying: the contents are the next user's to fill.
 class GrowBuffer {
-public:
+  public:
     // `headroom` bytes are kept in front of the block (room for a file header, so that header
     // and pixels leave in one write).
     explicit GrowBuffer(size_t initial, size_t headroom = 0);
@@ -26,7 +26,7 @@ public:
     uint8_t* Front() { return Data() - headroom_; }
     size_t Size() const { return size_; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> block_;
     size_t size_ = 0;
     size_t headroom_;

@@ -12,15 +12,17 @@ namespace {
 
 // A label that reports clicks; the address label is the only one that needs it.
 class ClickLabel : public QLabel {
-public:
-    ClickLabel(QWidget* parent, std::function<void()> onClick) : QLabel(parent), onClick_(std::move(onClick)) {}
+  public:
+    ClickLabel(QWidget* parent, std::function<void()> onClick)
+        : QLabel(parent), onClick_(std::move(onClick)) {}
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onClick_();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onClick_();
     }
 
-private:
+  private:
     std::function<void()> onClick_;
 };
 
@@ -55,8 +57,9 @@ TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
     };
     Label1 = label(new QLabel(this), "Label1", "Kromby Version 2.0", 16);
     Label2 = label(new QLabel(this), "Label2", "作者：Tovik", 40);
-    Label3 = label(new ClickLabel(this, [this] { kui::Guard(dialogs_, this, [this] { Label3Click(); }); }),
-                   "Label3", kBlogUrl, 72);
+    Label3 = label(
+        new ClickLabel(this, [this] { kui::Guard(dialogs_, this, [this] { Label3Click(); }); }),
+        "Label3", kBlogUrl, 72);
     Label3->setGeometry(128, 72, 265, 16);
     Label3->setStyleSheet("color: blue; text-decoration: underline;");
     Label3->setCursor(Qt::PointingHandCursor);
@@ -71,6 +74,10 @@ TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
     kui::OnUser(Button1, &QPushButton::clicked, this, dialogs_, [this] { Button1Click(); });
 }
 
-void TAboutForm::Button1Click() { accept(); }
+void TAboutForm::Button1Click() {
+    accept();
+}
 
-void TAboutForm::Label3Click() { dialogs_.OpenUrl(this, Label3->text().toStdString()); }
+void TAboutForm::Label3Click() {
+    dialogs_.OpenUrl(this, Label3->text().toStdString());
+}

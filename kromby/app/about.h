@@ -9,7 +9,7 @@ class QLabel;
 class QPushButton;
 
 class TAboutForm : public QDialog {
-public:
+  public:
     TAboutForm(kui::Dialogs& dialogs, QWidget* parent = nullptr);
 
     void Button1Click();
@@ -19,6 +19,6 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4;
     QPushButton* Button1;
 
-private:
+  private:
     kui::Dialogs& dialogs_;
 };

@@ -35,7 +35,8 @@ void Palette(QPainter& g) {
     g.setPen(QColor(110, 80, 40));
     g.setBrush(QColor(225, 190, 140));
     g.drawEllipse(1, 2, 14, 12);
-    const QColor dots[] = {QColor(220, 40, 40), QColor(40, 170, 60), QColor(40, 80, 220), QColor(240, 200, 30)};
+    const QColor dots[] = {QColor(220, 40, 40), QColor(40, 170, 60), QColor(40, 80, 220),
+                           QColor(240, 200, 30)};
     const QPoint at[] = {{5, 5}, {9, 4}, {11, 8}, {6, 10}};
     g.setPen(Qt::NoPen);
     for (int i = 0; i < 4; ++i) {
@@ -75,13 +76,26 @@ QIcon ImageListIcon(int index) {
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     switch (index) {
-        case 11: Folder(g); break;
-        case 12: Disk(g); break;
-        case 14: Palette(g); break;
-        case 19: About(g); break;
-        case 20: SaveAs(g); break;
-        case 21: Web(g); break;
-        default: break;
+        case 11:
+            Folder(g);
+            break;
+        case 12:
+            Disk(g);
+            break;
+        case 14:
+            Palette(g);
+            break;
+        case 19:
+            About(g);
+            break;
+        case 20:
+            SaveAs(g);
+            break;
+        case 21:
+            Web(g);
+            break;
+        default:
+            break;
     }
     g.end();
     return QIcon(p);

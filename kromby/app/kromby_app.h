@@ -18,7 +18,7 @@ class TWpalDialog;
 inline constexpr char kApplicationTitle[] = "Kromby 2.0";
 
 class KrombyApp {
-public:
+  public:
     // `programDir` holds the palette library folders; `arguments` follow the program name.
     KrombyApp(kui::Dialogs& dialogs, const std::filesystem::path& programDir,
               std::vector<std::string> arguments);
@@ -31,6 +31,6 @@ public:
     TAboutForm* AboutForm;
     TWpalDialog* WpalDialog;
 
-private:
+  private:
     std::unique_ptr<TMainForm> main_;  // owns the other four as its children
 };

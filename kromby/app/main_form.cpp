@@ -1,7 +1,5 @@
 #include "kromby/app/main_form.h"
 
-#include <filesystem>
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -14,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <filesystem>
 
 #include "kd/file_io.h"
 #include "kromby/app/about.h"
@@ -41,11 +40,13 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-std::string OverwriteQuestion(const std::string& path) { return "文件" + path + "已存在\r是否覆盖？"; }
+std::string OverwriteQuestion(const std::string& path) {
+    return "文件" + path + "已存在\r是否覆盖？";
+}
 
 // The window's client area below the toolbar: white, with the view surface painted centred.
 class TMainForm::ViewWidget : public QWidget {
-public:
+  public:
     explicit ViewWidget(TMainForm& form) : QWidget(&form), form_(form) {
         setAutoFillBackground(true);
         QPalette p = palette();
@@ -53,10 +54,10 @@ public:
         setPalette(p);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override { form_.PaintView(*this); }
 
-private:
+  private:
     TMainForm& form_;
 };
 
@@ -105,12 +106,13 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::CreateMenus() {
-    auto item = [this](QMenu* menu, const char* name, const char* text, void (TMainForm::*handler)(),
-                       int icon = -1) {
+    auto item = [this](QMenu* menu, const char* name, const char* text,
+                       void (TMainForm::*handler)(), int icon = -1) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(name);
         if (icon >= 0) a->setIcon(ImageListIcon(icon));
-        kui::OnUser(a, &QAction::triggered, this, dialogs_, [this, handler] { (this->*handler)(); });
+        kui::OnUser(a, &QAction::triggered, this, dialogs_,
+                    [this, handler] { (this->*handler)(); });
         return a;
     };
     QMenu* F1 = menuBar()->addMenu("文件(&F)");
@@ -142,7 +144,8 @@ void TMainForm::CreateMenus() {
     T1 = item(H1, "T1", "使用教程(&T)", &TMainForm::T1Click, 21);
     Blog1 = item(H1, "Blog1", "Tovik的Blog(&E)", &TMainForm::Blog1Click, 21);
     H1->addSeparator();
-    Kromby201 = item(H1, "Kromby201", "关于 Kromby2.0 正式版(&A) ...", &TMainForm::Kromby201Click, 19);
+    Kromby201 =
+        item(H1, "Kromby201", "关于 Kromby2.0 正式版(&A) ...", &TMainForm::Kromby201Click, 19);
 }
 
 void TMainForm::CreateToolBar() {
@@ -155,11 +158,13 @@ void TMainForm::CreateToolBar() {
     ToolBar1->setStyleSheet("QToolBar { border-bottom: 1px solid palette(mid); }");
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    auto button = [this](const char* name, const char* hint, int icon, void (TMainForm::*handler)()) {
+    auto button = [this](const char* name, const char* hint, int icon,
+                         void (TMainForm::*handler)()) {
         QAction* a = ToolBar1->addAction(ImageListIcon(icon), QString::fromUtf8(hint));
         a->setObjectName(name);
         a->setToolTip(QString::fromUtf8(hint));
-        kui::OnUser(a, &QAction::triggered, this, dialogs_, [this, handler] { (this->*handler)(); });
+        kui::OnUser(a, &QAction::triggered, this, dialogs_,
+                    [this, handler] { (this->*handler)(); });
         return a;
     };
     ToolButton2 = button("ToolButton2", "打开", 11, &TMainForm::ToolButton2Click);
@@ -284,7 +289,8 @@ void TMainForm::Timer1Timer() {
     view_->repaint();
 }
 
-QPoint TMainForm::PaintOrigin(int clientWidth, int clientHeight, int toolBarHeight, int statusBarHeight) {
+QPoint TMainForm::PaintOrigin(int clientWidth, int clientHeight, int toolBarHeight,
+                              int statusBarHeight) {
     return QPoint((clientWidth - kViewWidth) / 2,
                   (clientHeight + toolBarHeight - kViewHeight - statusBarHeight) / 2);
 }
@@ -292,7 +298,8 @@ QPoint TMainForm::PaintOrigin(int clientWidth, int clientHeight, int toolBarHeig
 void TMainForm::PaintView(QWidget& target) {
     // The client area starts below the menu bar; the view widget starts below the toolbar.
     const int menuHeight = menuBar()->isVisible() ? menuBar()->height() : 0;
-    const QPoint client = PaintOrigin(width(), height() - menuHeight, ToolBar1->height(), StatusBar1->height());
+    const QPoint client =
+        PaintOrigin(width(), height() - menuHeight, ToolBar1->height(), StatusBar1->height());
     const QPoint at = client - QPoint(target.x(), target.y() - menuHeight);
     QPainter painter(&target);
     painter.drawImage(at, viewSurface_);
@@ -334,7 +341,9 @@ void TMainForm::P1Click() {
     ToolButton9->setEnabled(false);
 }
 
-void TMainForm::X1Click() { close(); }
+void TMainForm::X1Click() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
@@ -352,7 +361,9 @@ void TMainForm::SaveSprite(const std::string& path) {
     dialogs_.Information(this, "保存完毕！");
 }
 
-void TMainForm::S1Click() { SaveSprite(state_.Sprite.FileName()); }
+void TMainForm::S1Click() {
+    SaveSprite(state_.Sprite.FileName());
+}
 
 void TMainForm::N2Click() {
     const std::optional<std::string> path = dialogs_.SaveFile(this, kSpriteSaveFilters, "was");
@@ -391,6 +402,10 @@ void TMainForm::Kromby201Click() {
     if (aboutForm_) dialogs_.Execute(*aboutForm_);
 }
 
-void TMainForm::T1Click() { dialogs_.OpenUrl(this, kTutorialUrl); }
+void TMainForm::T1Click() {
+    dialogs_.OpenUrl(this, kTutorialUrl);
+}
 
-void TMainForm::Blog1Click() { dialogs_.OpenUrl(this, kBlogUrl); }
+void TMainForm::Blog1Click() {
+    dialogs_.OpenUrl(this, kBlogUrl);
+}

@@ -2,12 +2,11 @@
 // save, export, scheme and palette commands.
 #pragma once
 
+#include <QImage>
+#include <QMainWindow>
 #include <array>
 #include <string>
 #include <vector>
-
-#include <QImage>
-#include <QMainWindow>
 
 #include "kromby/palette/kromby_state.h"
 #include "kromby/palette/main_view.h"
@@ -25,7 +24,7 @@ inline constexpr char kTutorialUrl[] = "https://example.org/kromby/tutorial.html
 inline constexpr char kBlogUrl[] = "https://blog.example.org/tovik/";
 
 class TMainForm : public QMainWindow, public MainView {
-public:
+  public:
     // `arguments` are the command line's arguments after the program name.
     TMainForm(KrombyState& state, kui::Dialogs& dialogs, std::vector<std::string> arguments,
               QWidget* parent = nullptr);
@@ -65,7 +64,8 @@ public:
 
     // Where the view surface's top left lands, in the window's client coordinates (below the
     // menu bar): centred between the toolbar and the status bar.
-    static QPoint PaintOrigin(int clientWidth, int clientHeight, int toolBarHeight, int statusBarHeight);
+    static QPoint PaintOrigin(int clientWidth, int clientHeight, int toolBarHeight,
+                              int statusBarHeight);
 
     QAction *O1, *S1, *N2, *GA1, *N1111, *N4, *N5, *N7, *X1, *N1, *P1, *T1, *Blog1, *Kromby201;
     QAction *ToolButton2, *ToolButton3, *ToolButton9, *ToolButton13;
@@ -82,14 +82,14 @@ public:
     bool DarkBackground() const { return darkBackground_; }
     bool ExportNotice() const { return exportNotice_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     class ViewWidget;
 
     void FormCreate();

@@ -7,9 +7,13 @@
 
 namespace {
 
-uint8_t Widen5(int v) { return uint8_t(v << 3 | v >> 2); }
+uint8_t Widen5(int v) {
+    return uint8_t(v << 3 | v >> 2);
+}
 
-Bgr From5(int r, int g, int b) { return Bgr{Widen5(b), Widen5(g), Widen5(r)}; }
+Bgr From5(int r, int g, int b) {
+    return Bgr{Widen5(b), Widen5(g), Widen5(r)};
+}
 
 void Put(const Surface24& s, int32_t x, int32_t y, Bgr c) {
     if (x < 0 || y < 0 || x >= s.Width || y >= s.Height) return;

@@ -15,8 +15,8 @@ inline constexpr int32_t kViewWidth = 640;
 inline constexpr int32_t kViewHeight = 480;
 
 // Where each direction's hot spot goes: a 2 x 2 grid right of the preview box, a row below it.
-inline constexpr std::array<ViewPoint, 8> DirectionSlots{{
-    {320, 96}, {448, 96}, {320, 224}, {448, 224}, {64, 352}, {192, 352}, {320, 352}, {448, 352}}};
+inline constexpr std::array<ViewPoint, 8> DirectionSlots{
+    {{320, 96}, {448, 96}, {320, 224}, {448, 224}, {64, 352}, {192, 352}, {320, 352}, {448, 352}}};
 
 struct Bgr {
     uint8_t b, g, r;

@@ -55,4 +55,6 @@ void TInputForm::Button1Click() {
     accept();
 }
 
-void TInputForm::Button2Click() { reject(); }
+void TInputForm::Button2Click() {
+    reject();
+}

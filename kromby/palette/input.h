@@ -11,7 +11,7 @@ class QPushButton;
 class TPalForm;
 
 class TInputForm : public QDialog {
-public:
+  public:
     TInputForm(TPalForm& palForm, kui::Dialogs& dialogs, QWidget* parent = nullptr);
 
     void FormShow();
@@ -22,10 +22,10 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     TPalForm& palForm_;
     kui::Dialogs& dialogs_;
 };

@@ -8,6 +8,6 @@
 
 struct KrombyState {
     TWasFile Sprite;
-    DyeSegmentList DyeScheme;    // starts empty; every successful open installs the default
-    PalLibraryList PalLibrary;   // used by the palette editor only
+    DyeSegmentList DyeScheme;   // starts empty; every successful open installs the default
+    PalLibraryList PalLibrary;  // used by the palette editor only
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 class MainView {
-public:
+  public:
     virtual ~MainView() = default;
     // Redraws the off-screen view from the document; the main window repaints on its next tick.
     virtual void RedrawView() = 0;

@@ -18,10 +18,14 @@ constexpr int kClientHeight = 241;
 // Outer width minus client width of the tool window frame the layout was designed with.
 constexpr int kFrameWidth = 8;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A stored weight reaches its slider as a signed 32-bit number, so 2^31 and above read negative.
-int64_t SliderValue(uint32_t entry) { return int32_t(entry); }
+int64_t SliderValue(uint32_t entry) {
+    return int32_t(entry);
+}
 
 }  // namespace
 
@@ -40,7 +44,8 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
     RadioGroup1->setObjectName("RadioGroup1");
     RadioGroup1->setGeometry(8, 8, 361, 97);
     RadioGroup1->ReserveRight(361 - (280 - 8) + 4);  // LoadPP and 自定义 sit inside its right end
-    RadioGroup1->OnUserSelect([this] { kui::Guard(dialogs_, this, [this] { RadioGroup1Click(); }); });
+    RadioGroup1->OnUserSelect(
+        [this] { kui::Guard(dialogs_, this, [this] { RadioGroup1Click(); }); });
 
     for (int n = 1; n <= 9; ++n) {
         const int row = (n - 1) / 3, col = (n - 1) % 3;
@@ -56,15 +61,18 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         edit->setObjectName(QString("Edit%1").arg(n));
         edit->setGeometry(88 + 120 * col, 115 + 32 * row, 41, 21);
         Edits[size_t(n - 1)] = edit;
-        kui::OnUser(edit, &QLineEdit::returnPressed, this, dialogs_, [this, n] { EditKeyPress(n, '\r'); });
+        kui::OnUser(edit, &QLineEdit::returnPressed, this, dialogs_,
+                    [this, n] { EditKeyPress(n, '\r'); });
     }
 
-    auto button = [this](const char* name, const char* text, int x, int y, void (TPalForm::*handler)()) {
+    auto button = [this](const char* name, const char* text, int x, int y,
+                         void (TPalForm::*handler)()) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(name);
         b->setGeometry(x, y, 75, 25);
         b->setAutoDefault(false);
-        kui::OnUser(b, &QPushButton::clicked, this, dialogs_, [this, handler] { (this->*handler)(); });
+        kui::OnUser(b, &QPushButton::clicked, this, dialogs_,
+                    [this, handler] { (this->*handler)(); });
         return b;
     };
     Button1 = button("Button1", "确定", 16, 208, &TPalForm::Button1Click);
@@ -78,7 +86,8 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         auto* picker = new kui::TRadioGroup(QString("%1号分段").arg(k + 1), this);
         picker->setObjectName(QString("RadioGroup%1").arg(k + 2));
         picker->setGeometry(376 + 136 * k, 8, 129, 225);
-        picker->OnUserSelect([this, k] { kui::Guard(dialogs_, this, [this, k] { PickerClick(k); }); });
+        picker->OnUserSelect(
+            [this, k] { kui::Guard(dialogs_, this, [this, k] { PickerClick(k); }); });
         Pickers[size_t(k)] = picker;
     }
 }
@@ -119,13 +128,15 @@ void TPalForm::FormShow() {
     for (kui::TRadioGroup* picker : Pickers) picker->ClearItems();
     for (size_t k = 0; k < state_.PalLibrary.size() && k < Pickers.size(); ++k) {
         const PalLib& lib = state_.PalLibrary[k];
-        for (size_t j = 0; j < lib.Matrices.size(); ++j) Pickers[k]->AddItem(Q(SegmentLabel(lib.First, lib.Last)));
+        for (size_t j = 0; j < lib.Matrices.size(); ++j)
+            Pickers[k]->AddItem(Q(SegmentLabel(lib.First, lib.Last)));
     }
 }
 
 void TPalForm::FormClose() {
     if (state_.Sprite.FileName() != lastFileName_)
-        state_.Sprite.ResetPalette();  // another sprite is shown now: the saved colours are not its own
+        state_.Sprite
+            .ResetPalette();  // another sprite is shown now: the saved colours are not its own
     else if (restoreOnClose_)
         state_.Sprite.SetPalette(savedPalette_);
     main_.EnablePaletteCommand();
@@ -134,9 +145,11 @@ void TPalForm::FormClose() {
 void TPalForm::RadioGroup1Click() {
     const int k = RadioGroup1->ItemIndex();
     if (k < 0 || size_t(k) >= WorkScheme.size()) return;
-    for (int n = 1; n <= 9; ++n) SetTrackBar(n, SliderValue(WorkScheme[size_t(k)].Matrix[size_t(n - 1)]));
+    for (int n = 1; n <= 9; ++n)
+        SetTrackBar(n, SliderValue(WorkScheme[size_t(k)].Matrix[size_t(n - 1)]));
     // The boxes show what is stored, also where the slider had to limit it.
-    for (int n = 1; n <= 9; ++n) Edits[size_t(n - 1)]->setText(QString::number(WorkScheme[size_t(k)].Matrix[size_t(n - 1)]));
+    for (int n = 1; n <= 9; ++n)
+        Edits[size_t(n - 1)]->setText(QString::number(WorkScheme[size_t(k)].Matrix[size_t(n - 1)]));
 }
 
 void TPalForm::TrackBarChange(int n) {
@@ -162,7 +175,9 @@ void TPalForm::Button1Click() {
     close();
 }
 
-void TPalForm::Button2Click() { close(); }
+void TPalForm::Button2Click() {
+    close();
+}
 
 void TPalForm::Button3Click() {
     state_.DyeScheme = WorkScheme;
@@ -179,7 +194,9 @@ void TPalForm::Button4Click() {
     }
 }
 
-void TPalForm::SetOuterWidth(int outer) { setFixedSize(outer - kFrameWidth, kClientHeight); }
+void TPalForm::SetOuterWidth(int outer) {
+    setFixedSize(outer - kFrameWidth, kClientHeight);
+}
 
 void TPalForm::Button5Click() {
     if (!wpalDialog_ || !wpalDialog_->Execute()) return;
@@ -216,7 +233,9 @@ void TPalForm::PickerClick(int k) {
     if (j < 0) return;
     SelectSegment(k);
     // The pickers mirror the library, so the entry exists; the check only keeps that promise local.
-    if (size_t(k) >= state_.PalLibrary.size() || size_t(j) >= state_.PalLibrary[size_t(k)].Matrices.size()) return;
+    if (size_t(k) >= state_.PalLibrary.size() ||
+        size_t(j) >= state_.PalLibrary[size_t(k)].Matrices.size())
+        return;
     const DyeMatrix entry = state_.PalLibrary[size_t(k)].Matrices[size_t(j)];
     for (int t = 1; t <= 9; ++t) SetTrackBar(t, SliderValue(entry[size_t(t - 1)]));
 }

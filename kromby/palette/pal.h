@@ -2,10 +2,9 @@
 // sprite re-dyed live on every slider move.
 #pragma once
 
+#include <QWidget>
 #include <array>
 #include <string>
-
-#include <QWidget>
 
 #include "kromby/palette/kromby_state.h"
 #include "kromby/palette/main_view.h"
@@ -20,7 +19,7 @@ class TInputForm;
 class TWpalDialog;
 
 class TPalForm : public QWidget {
-public:
+  public:
     static constexpr int kNarrowWidth = 381;  // outer widths of "<<" and ">>"
     static constexpr int kWideWidth = 927;
 
@@ -61,9 +60,9 @@ public:
     void RadioGroup4Click() { PickerClick(2); }
     void RadioGroup5Click() { PickerClick(3); }
 
-    void TrackBarChange(int n);            // n = 1..9
-    void EditKeyPress(int n, char key);    // n = 1..9
-    void PickerClick(int k);               // library segment k = 0..3
+    void TrackBarChange(int n);          // n = 1..9
+    void EditKeyPress(int n, char key);  // n = 1..9
+    void PickerClick(int k);             // library segment k = 0..3
     void ClearPalLibrary();
 
     // Custom segmentation's hand-over: new segments (already checked) replace the working ones.
@@ -71,8 +70,8 @@ public:
 
     // Components, named as the window's designer named them.
     kui::TRadioGroup* RadioGroup1;
-    std::array<QSlider*, 9> TrackBars{};     // TrackBar1..9
-    std::array<QLineEdit*, 9> Edits{};       // Edit1..9
+    std::array<QSlider*, 9> TrackBars{};         // TrackBar1..9
+    std::array<QLineEdit*, 9> Edits{};           // Edit1..9
     std::array<kui::TRadioGroup*, 4> Pickers{};  // RadioGroup2..5
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6;
 
@@ -82,11 +81,11 @@ public:
     const std::string& LastFileName() const { return lastFileName_; }
     bool RestoreOnClose() const { return restoreOnClose_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // The event rule's code-side setters.
     void SetTrackBar(int n, int64_t position);
     void SelectSegment(int index);

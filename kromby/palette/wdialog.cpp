@@ -21,7 +21,8 @@ QFont ListFont() {
 
 }  // namespace
 
-TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& dialogs, QWidget* parent)
+TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& dialogs,
+                         QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName("WpalDialog");
     setWindowTitle("神奇调色板");
@@ -35,13 +36,15 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
     TabControl1->addTab("大话调色板");
     TabControl1->setGeometry(8, 16, 30, 209);
     TabControl1->setCurrentIndex(0);
-    kui::OnUser(TabControl1, &QTabBar::currentChanged, this, dialogs_, [this] { TabControl1Change(); });
+    kui::OnUser(TabControl1, &QTabBar::currentChanged, this, dialogs_,
+                [this] { TabControl1Change(); });
 
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
     FileListBox1->setGeometry(40, 24, 369, 193);
     FileListBox1->setFont(ListFont());
-    kui::OnUser(FileListBox1, &QListWidget::currentRowChanged, this, dialogs_, [this] { FileListBox1Change(); });
+    kui::OnUser(FileListBox1, &QListWidget::currentRowChanged, this, dialogs_,
+                [this] { FileListBox1Change(); });
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
@@ -55,7 +58,8 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
     Cancel_Button = new QPushButton("取消", this);
     Cancel_Button->setObjectName("Cancel_Button");
     Cancel_Button->setGeometry(328, 240, 75, 25);
-    kui::OnUser(Cancel_Button, &QPushButton::clicked, this, dialogs_, [this] { Cancel_ButtonClick(); });
+    kui::OnUser(Cancel_Button, &QPushButton::clicked, this, dialogs_,
+                [this] { Cancel_ButtonClick(); });
 
     // FormCreate
     libraryFolders_[0] = kd::PathToUtf8(programDir / kd::PathFromUtf8("梦幻调色板"));
@@ -64,14 +68,18 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
     Label1->clear();
 }
 
-bool TWpalDialog::Execute() { return dialogs_.Execute(*this); }
+bool TWpalDialog::Execute() {
+    return dialogs_.Execute(*this);
+}
 
 void TWpalDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) kui::Guard(dialogs_, this, [this] { FormShow(); });
 }
 
-void TWpalDialog::FormShow() { TabControl1Change(); }
+void TWpalDialog::FormShow() {
+    TabControl1Change();
+}
 
 void TWpalDialog::TabControl1Change() {
     const int t = TabControl1->currentIndex();
@@ -88,7 +96,8 @@ void TWpalDialog::PointListAt(const std::string& folder) {
     if (listed_ && folder == listedFolder_) return;
     const QDir dir(QString::fromStdString(folder));
     if (!dir.exists()) throw KrombyError("找不到调色板文件夹：" + folder);
-    QStringList names = dir.entryList({"*.wpal"}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    QStringList names =
+        dir.entryList({"*.wpal"}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     const QSignalBlocker block(FileListBox1);
     FileListBox1->clear();
     FileListBox1->addItems(names);
@@ -102,7 +111,8 @@ void TWpalDialog::FileListBox1Change() {
     if (i < 0) return;
     const QString name = FileListBox1->item(i)->text();
     Label1->setText(name);
-    selectedFile_ = kd::PathToUtf8(kd::PathFromUtf8(listedFolder_) / kd::PathFromUtf8(name.toStdString()));
+    selectedFile_ =
+        kd::PathToUtf8(kd::PathFromUtf8(listedFolder_) / kd::PathFromUtf8(name.toStdString()));
 }
 
 void TWpalDialog::Ok_ButtonClick() {
@@ -113,4 +123,6 @@ void TWpalDialog::Ok_ButtonClick() {
     accept();
 }
 
-void TWpalDialog::Cancel_ButtonClick() { reject(); }
+void TWpalDialog::Cancel_ButtonClick() {
+    reject();
+}

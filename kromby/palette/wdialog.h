@@ -2,11 +2,10 @@
 // program. What was picked stays picked from one opening to the next.
 #pragma once
 
+#include <QDialog>
 #include <array>
 #include <filesystem>
 #include <string>
-
-#include <QDialog>
 
 #include "kromby/ui/dialogs.h"
 
@@ -16,9 +15,10 @@ class QPushButton;
 class QTabBar;
 
 class TWpalDialog : public QDialog {
-public:
+  public:
     // `programDir` is the folder of the program file; the library folders are named after the tabs.
-    TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& dialogs, QWidget* parent = nullptr);
+    TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& dialogs,
+                QWidget* parent = nullptr);
 
     bool Execute();
     const std::string& GetSelectedFile() const { return selectedFile_; }
@@ -36,10 +36,10 @@ public:
     QPushButton* Ok_Button;
     QPushButton* Cancel_Button;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // Lists the folder's library files with no line selected; the same folder again keeps its
     // lines and selection. A missing folder throws and leaves the list as it was.
     void PointListAt(const std::string& folder);

@@ -18,14 +18,15 @@ struct FileFilter {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<std::string> OpenFile(QWidget* parent,
                                                 const std::vector<FileFilter>& filters) = 0;
     // Never asks about overwriting: the commands ask themselves, after the dialog closed.
-    virtual std::optional<std::string> SaveFile(QWidget* parent, const std::vector<FileFilter>& filters,
+    virtual std::optional<std::string> SaveFile(QWidget* parent,
+                                                const std::vector<FileFilter>& filters,
                                                 const std::string& defaultExtension) = 0;
     // The application title as caption, the text and an OK button.
     virtual void Information(QWidget* parent, const std::string& text) = 0;

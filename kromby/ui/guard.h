@@ -2,10 +2,9 @@
 // application's error box shows the message. Nothing may unwind through a Qt signal or event.
 #pragma once
 
+#include <QObject>
 #include <exception>
 #include <utility>
-
-#include <QObject>
 
 #include "kromby/ui/dialogs.h"
 

@@ -34,7 +34,8 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
 
 }  // namespace
 
-std::optional<std::string> QtDialogs::OpenFile(QWidget* parent, const std::vector<FileFilter>& filters) {
+std::optional<std::string> QtDialogs::OpenFile(QWidget* parent,
+                                               const std::vector<FileFilter>& filters) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -42,7 +43,8 @@ std::optional<std::string> QtDialogs::OpenFile(QWidget* parent, const std::vecto
     return RunFileDialog(dialog);
 }
 
-std::optional<std::string> QtDialogs::SaveFile(QWidget* parent, const std::vector<FileFilter>& filters,
+std::optional<std::string> QtDialogs::SaveFile(QWidget* parent,
+                                               const std::vector<FileFilter>& filters,
                                                const std::string& defaultExtension) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -66,7 +68,9 @@ void QtDialogs::Error(QWidget* parent, const std::string& text) {
     QMessageBox::critical(parent, title_, DisplayText(text));
 }
 
-bool QtDialogs::Execute(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+bool QtDialogs::Execute(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
 
 void QtDialogs::OpenUrl(QWidget*, const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));

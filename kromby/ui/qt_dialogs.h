@@ -8,10 +8,11 @@
 namespace kui {
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QString applicationTitle) : title_(std::move(applicationTitle)) {}
 
-    std::optional<std::string> OpenFile(QWidget* parent, const std::vector<FileFilter>& filters) override;
+    std::optional<std::string> OpenFile(QWidget* parent,
+                                        const std::vector<FileFilter>& filters) override;
     std::optional<std::string> SaveFile(QWidget* parent, const std::vector<FileFilter>& filters,
                                         const std::string& defaultExtension) override;
     void Information(QWidget* parent, const std::string& text) override;
@@ -20,7 +21,7 @@ public:
     bool Execute(QDialog& dialog) override;
     void OpenUrl(QWidget* parent, const std::string& url) override;
 
-private:
+  private:
     QString title_;
 };
 

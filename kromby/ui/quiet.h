@@ -3,11 +3,10 @@
 // ends the whole code path that set it.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-
 #include <QAbstractSlider>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <cstdint>
 
 #include "kromby/ui/radio_group.h"
 

@@ -36,7 +36,9 @@ TRadioGroup::TRadioGroup(const QString& caption, QWidget* parent)
     });
 }
 
-QString TRadioGroup::Item(int i) const { return buttons_.at(size_t(i))->text(); }
+QString TRadioGroup::Item(int i) const {
+    return buttons_.at(size_t(i))->text();
+}
 
 QStringList TRadioGroup::Items() const {
     QStringList out;
@@ -96,6 +98,8 @@ void TRadioGroup::ReserveRight(int pixels) {
     outer_->setContentsMargins(m.left(), m.top(), pixels, m.bottom());
 }
 
-void TRadioGroup::ClickItem(int i) { buttons_.at(size_t(i))->click(); }
+void TRadioGroup::ClickItem(int i) {
+    buttons_.at(size_t(i))->click();
+}
 
 }  // namespace kui

@@ -1,11 +1,10 @@
 // A captioned list of mutually exclusive choices whose items are replaced at run time.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include <QGroupBox>
 #include <QString>
+#include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QRadioButton;
@@ -15,7 +14,7 @@ class QVBoxLayout;
 namespace kui {
 
 class TRadioGroup : public QGroupBox {
-public:
+  public:
     explicit TRadioGroup(const QString& caption, QWidget* parent = nullptr);
 
     int Count() const { return int(buttons_.size()); }
@@ -41,7 +40,7 @@ public:
     // What a click on item `i` does (a test's and an automation's hand on the control).
     void ClickItem(int i);
 
-private:
+  private:
     QVBoxLayout* outer_;
     QScrollArea* scroll_;
     QWidget* inner_;

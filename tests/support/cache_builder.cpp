@@ -70,7 +70,8 @@ CacheImage CacheImage::Encode(int32_t width, int32_t height, std::span<const Cac
     img.Height = height;
     img.Palette = palette;
     for (int32_t r = 0; r < height; ++r)
-        img.Rows.push_back(EncodeCacheRow(pixels.subspan(size_t(r) * size_t(width), size_t(width))));
+        img.Rows.push_back(
+            EncodeCacheRow(pixels.subspan(size_t(r) * size_t(width), size_t(width))));
     return img;
 }
 

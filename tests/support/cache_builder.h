@@ -2,14 +2,14 @@
 // cache files, either as a well-formed tree of entries or slot by slot for broken indices.
 #pragma once
 
-#include "tests/support/bytes.h"
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "tests/support/bytes.h"
 
 namespace fixture {
 
@@ -42,7 +42,7 @@ struct RawSlot {
 
 // The two files piece by piece. Positions returned are where each piece starts.
 class CacheWriter {
-public:
+  public:
     CacheWriter();
     uint32_t AddInfo(const Bytes& record);  // length byte, then the record
     uint32_t AddTable(int32_t columns, int32_t rows, const std::vector<uint32_t>& cells);

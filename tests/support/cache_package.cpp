@@ -38,7 +38,8 @@ void WriteZipPackage(const std::filesystem::path& path, const std::map<std::stri
             zip_discard(z);
             throw std::runtime_error("cannot add " + name);
         }
-        zip_set_file_compression(z, zip_uint64_t(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(z, zip_uint64_t(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 0);
         deflate = !deflate;
     }
     if (zip_close(z) != 0) {

@@ -1,14 +1,14 @@
 // Palette files and palette packages for the extractor's tests and demo data.
 #pragma once
 
-#include "tests/support/bytes.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/bytes.h"
 
 namespace fixture {
 

@@ -33,14 +33,16 @@ inline std::vector<std::string> ReadLogLines(const std::filesystem::path& path) 
             ADD_FAILURE() << "unterminated log line: " << text.substr(at);
             break;
         }
-        EXPECT_TRUE(end > at && text[end - 1] == '\r') << "line without CR LF: " << text.substr(at, end - at);
+        EXPECT_TRUE(end > at && text[end - 1] == '\r')
+            << "line without CR LF: " << text.substr(at, end - at);
         lines.push_back(text.substr(at, end - at - (end > at && text[end - 1] == '\r' ? 1 : 0)));
         at = end + 1;
     }
     return lines;
 }
 
-inline std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+inline std::vector<std::string> Matching(const std::vector<std::string>& lines,
+                                         const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& l : lines)
         if (l.rfind(prefix, 0) == 0) out.push_back(l);

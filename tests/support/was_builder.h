@@ -2,14 +2,13 @@
 // that lays out header, palette, offset table and frame blocks.
 #pragma once
 
-#include "tests/support/bytes.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "kromby/sprite/was_types.h"
+#include "tests/support/bytes.h"
 
 namespace fixture {
 

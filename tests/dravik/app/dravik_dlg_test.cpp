@@ -25,7 +25,7 @@ namespace {
 
 // Answers the folder picker from a script and records every message and prompt.
 class ScriptedDialogs : public DravikDialogs {
-public:
+  public:
     std::deque<std::optional<QString>> folders;
     std::vector<QString> prompts, messages;
     int aboutShown = 0;
@@ -51,7 +51,7 @@ QApplication* App() {
 }
 
 class DravikDlgTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         fs::create_directories(programDir);
@@ -95,7 +95,8 @@ TEST_F(DravikDlgTest, WindowTexts) {
     EXPECT_EQ(dlg->m_progress->maximum(), 100);
     QStringList labels;
     for (auto* l : dlg->findChildren<QLabel*>()) labels << l->text();
-    EXPECT_TRUE(labels.contains(QStringLiteral("游戏目录:(经典版选择游戏所在目录,唯美版选择vmres目录)")));
+    EXPECT_TRUE(
+        labels.contains(QStringLiteral("游戏目录:(经典版选择游戏所在目录,唯美版选择vmres目录)")));
     EXPECT_TRUE(labels.contains(QStringLiteral("导出目录:(建议选择NTFS分区上的目录)")));
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Dravik"));
@@ -118,7 +119,8 @@ TEST_F(DravikDlgTest, EmptyFieldsShowTheirMessageAndNothingElse) {
         dlg->GameDirEdit()->setText(c.game);
         dlg->ExportDirEdit()->setText(c.exportDir);
         dlg->m_btnGo->click();
-        EXPECT_EQ(dialogs.messages, std::vector<QString>{c.message}) << c.game << "|" << c.exportDir;
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{c.message})
+            << c.game << "|" << c.exportDir;
         EXPECT_TRUE(dlg->m_btnGo->isEnabled());
         EXPECT_EQ(dlg->GameDirEdit()->text(), QString(c.game));  // the boxes are not rewritten
     }
@@ -202,7 +204,8 @@ TEST_F(DravikDlgTest, RunWithErrorsSaysSoAfterTheFirstLine) {
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts[0], QStringLiteral("完毕！"));
     // mypal.wdf and v3d.hdr are both missing.
-    EXPECT_TRUE(parts[1].contains(QStringLiteral("0 个图像")) && parts[1].contains(QStringLiteral("2 个错误")))
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("0 个图像")) &&
+                parts[1].contains(QStringLiteral("2 个错误")))
         << parts[1].toStdString();
     EXPECT_TRUE(parts[1].contains(QString::fromStdString((programDir / "log.txt").string())));
     EXPECT_EQ(dlg->m_progress->value(), 0);

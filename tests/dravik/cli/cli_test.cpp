@@ -19,7 +19,7 @@ struct CliRun {
 };
 
 class DravikCliTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CacheImage bare;
         bare.Width = bare.Height = 1;
@@ -50,11 +50,13 @@ protected:
 TEST_F(DravikCliTest, CleanRunLogsToStandardOutputAndExitsZero) {
     const CliRun r = Cli({game.string() + "/", exportDir});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "[LOG] File:\"00000000_0000_0000.tga\"\r\n[LOG] KeyX:0, KeyY:0, Width:1, Height:1\r\n"
-              "[LOG] File:\"00000000_0000_0001.tga\"\r\n[LOG] KeyX:0, KeyY:0, Width:1, Height:1\r\n");
+    EXPECT_EQ(
+        r.out,
+        "[LOG] File:\"00000000_0000_0000.tga\"\r\n[LOG] KeyX:0, KeyY:0, Width:1, Height:1\r\n"
+        "[LOG] File:\"00000000_0000_0001.tga\"\r\n[LOG] KeyX:0, KeyY:0, Width:1, Height:1\r\n");
     const auto tga = kd::ReadWholeFile(fs::path(exportDir) / "00000000_0000_0001.tga");
-    EXPECT_EQ(std::vector<uint8_t>(tga.begin() + 18, tga.end()), (std::vector<uint8_t>{248, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(tga.begin() + 18, tga.end()),
+              (std::vector<uint8_t>{248, 0, 0, 255}));
 }
 
 TEST_F(DravikCliTest, ErrorLinesGiveExitTwoAndASummary) {
@@ -78,8 +80,10 @@ TEST_F(DravikCliTest, ConfigBesideTheProgramIsTheDefault) {
 TEST_F(DravikCliTest, MissingCacheIsAnErrorLineNamingTheIndexPath) {
     const CliRun r = Cli({(dir.Path() / "nowhere").string(), exportDir});
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.out.find("[ERROR] Open \"" + (dir.Path() / "nowhere/v3d_cache/v3d.hdr").string() + "\" fails."),
-              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[ERROR] Open \"" + (dir.Path() / "nowhere/v3d_cache/v3d.hdr").string() +
+                         "\" fails."),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(DravikCliTest, RunsThatCannotStartExitOne) {

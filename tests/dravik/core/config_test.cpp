@@ -1,6 +1,7 @@
+#include "dravik/core/config.h"
+
 #include <gtest/gtest.h>
 
-#include "dravik/core/config.h"
 #include "dravik/core/run.h"
 #include "tests/support/dravik_test_util.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 std::string Names(int from, int to) {
     std::string s;
-    for (int i = from; i < to; ++i) s += "name" + std::to_string(i) + "=p" + std::to_string(i) + ".wdf\n";
+    for (int i = from; i < to; ++i)
+        s += "name" + std::to_string(i) + "=p" + std::to_string(i) + ".wdf\n";
     return s;
 }
 
@@ -42,22 +44,28 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"num_not_a_number", "[wdf]\nnum=many\n", {"mypal.wdf"}},
         ConfigCase{"two_with_one_name", "[wdf]\r\nnum=2\r\nname0=a.wdf\r\n", {"a.wdf", ""}},
         ConfigCase{"num_100_reads_64", "[wdf]\nnum=100\n" + Names(0, 100), Expected(64)},
-        ConfigCase{"other_section_ignored", "[other]\nnum=1\nname0=x\n[wdf]\nnum=1\nname0=y\n", {"y"}},
-        ConfigCase{"case_insensitive", "[WDF]\nNUM = 1\nName0 = dir\\pal one.wdf\n", {"dir\\pal one.wdf"}},
+        ConfigCase{
+            "other_section_ignored", "[other]\nnum=1\nname0=x\n[wdf]\nnum=1\nname0=y\n", {"y"}},
+        ConfigCase{
+            "case_insensitive", "[WDF]\nNUM = 1\nName0 = dir\\pal one.wdf\n", {"dir\\pal one.wdf"}},
         ConfigCase{"first_repeat_wins", "[wdf]\nnum=1\nname0=first\nname0=second\n", {"first"}},
         ConfigCase{"quotes_dropped", "[wdf]\nnum=1\nname0=\"a b.wdf\"\n", {"a b.wdf"}},
-        ConfigCase{"indented_keys", "[wdf]\n  num = 2\n\tname0 = a.wdf\n    name1=b.wdf\n", {"a.wdf", "b.wdf"}},
+        ConfigCase{"indented_keys",
+                   "[wdf]\n  num = 2\n\tname0 = a.wdf\n    name1=b.wdf\n",
+                   {"a.wdf", "b.wdf"}},
         ConfigCase{"leading_digits", "[wdf]\nnum=2x\nname1=b\n", {"", "b"}},
         // The INI reader's own lines hold 199 bytes; a name is a path and must come whole,
         // and the lines after a long one are read as they stand.
-        ConfigCase{"overlong_line", "[wdf]\nnum=1\nname0=" + std::string(300, 'a') + "\nname1=x\n",
+        ConfigCase{"overlong_line",
+                   "[wdf]\nnum=1\nname0=" + std::string(300, 'a') + "\nname1=x\n",
                    {std::string(300, 'a')}},
         ConfigCase{"long_names_whole",
-                   "[wdf]\r\nnum=3\r\nName0 = \"/" + std::string(258, 'p') + "\"\r\nname1=" +
-                       std::string(400, 'q') + "\r\nname2=short\r\n",
+                   "[wdf]\r\nnum=3\r\nName0 = \"/" + std::string(258, 'p') +
+                       "\"\r\nname1=" + std::string(400, 'q') + "\r\nname2=short\r\n",
                    {"/" + std::string(258, 'p'), std::string(400, 'q'), "short"}},
         // A long comment or section-less junk line is still cut, its tail never a key.
-        ConfigCase{"overlong_comment", "[wdf]\nnum=1\n;" + std::string(250, 'c') + "name0=bad\nname0=good\n",
+        ConfigCase{"overlong_comment",
+                   "[wdf]\nnum=1\n;" + std::string(250, 'c') + "name0=bad\nname0=good\n",
                    {"good"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,7 +19,9 @@ constexpr Px kClear{0, 0, 0, 0};
 constexpr Px kRed{0, 0, 248, 255}, kGreen{0, 252, 0, 255}, kBlue{248, 0, 0, 255},
     kWhite{248, 252, 248, 255};
 
-Px WithAlpha(Px p, uint8_t a) { return {p[0], p[1], p[2], a}; }
+Px WithAlpha(Px p, uint8_t a) {
+    return {p[0], p[1], p[2], a};
+}
 
 // Entry palette of the tests: 1 red, 2 green, 3 blue, 4 white (0xFFFF).
 dravik::EntryPalette TestPalette() {
@@ -78,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 5-bit alpha a becomes a x 255 / 32: 31 gives 247, 16 gives 127, 0 keeps the colour.
         CodeCase{"single_alpha_pixel", {0x3F, 1}, {WithAlpha(kRed, 247), kClear, kClear, kClear}},
         CodeCase{"single_alpha_zero", {0x20, 3}, {WithAlpha(kBlue, 0), kClear, kClear, kClear}},
-        CodeCase{"alpha_run_low_five_bits", {0x03, 0xF0, 2},
+        CodeCase{"alpha_run_low_five_bits",
+                 {0x03, 0xF0, 2},
                  {WithAlpha(kGreen, 127), WithAlpha(kGreen, 127), WithAlpha(kGreen, 127), kClear}},
         CodeCase{"literal_run", {0x43, 1, 2, 3}, {kRed, kGreen, kBlue, kClear}},
         CodeCase{"repeat_run_white", {0x84, 4}, {kWhite, kWhite, kWhite, kWhite}},
@@ -90,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Reaching the width ends the row: the next code is not carried out.
         CodeCase{"ends_at_width", {0x84, 1, 0x81, 2}, {kRed, kRed, kRed, kRed}},
         // Operands missing at the end of the record read as 0.
-        CodeCase{"operands_past_record", {0x43, 2}, {kGreen, {0, 0, 0, 255}, {0, 0, 0, 255}, kClear}}),
+        CodeCase{
+            "operands_past_record", {0x43, 2}, {kGreen, {0, 0, 0, 255}, {0, 0, 0, 255}, kClear}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageDecode, RunCrossingTheRightEdgeContinuesInTheNextRow) {
@@ -123,8 +127,8 @@ TEST(ImageDecode, Rgb565Expansion) {
     struct Case {
         uint16_t rgb;
         Px expected;
-    } cases[] = {{0xFFFF, kWhite}, {0xF800, kRed}, {0x07E0, kGreen}, {0x001F, kBlue},
-                 {0x0821, {8, 4, 8, 255}}, {0x0000, {0, 0, 0, 255}}};
+    } cases[] = {{0xFFFF, kWhite}, {0xF800, kRed},           {0x07E0, kGreen},
+                 {0x001F, kBlue},  {0x0821, {8, 4, 8, 255}}, {0x0000, {0, 0, 0, 255}}};
     for (const Case& c : cases) {
         dravik::EntryPalette p{};
         p[9] = c.rgb;
@@ -138,7 +142,9 @@ TEST(ImageDecode, EncodedPixelsComeBackExactly) {
     std::vector<CachePixel> px;
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 70; ++x)  // wider than one run can say
-            px.push_back({uint8_t((x + y) % 5 == 0 ? 0 : (x * y) % 7 == 1 ? (x % 31) + 1 : 32),
+            px.push_back({uint8_t((x + y) % 5 == 0   ? 0
+                                  : (x * y) % 7 == 1 ? (x % 31) + 1
+                                                     : 32),
                           uint8_t(x < 40 ? 3 : (x * 7 + y) % 5)});
     const Decoded d = Decode(CacheImage::Encode(70, 9, px).Body());
     ASSERT_FALSE(d.error);
@@ -149,7 +155,8 @@ TEST(ImageDecode, EncodedPixelsComeBackExactly) {
             continue;
         }
         const uint16_t v = pal[px[i].Index];
-        const Px colour{uint8_t((v & 0x1F) * 8), uint8_t(((v >> 5) & 0x3F) * 4), uint8_t((v >> 11) * 8),
+        const Px colour{uint8_t((v & 0x1F) * 8), uint8_t(((v >> 5) & 0x3F) * 4),
+                        uint8_t((v >> 11) * 8),
                         uint8_t(px[i].Alpha >= 32 ? 255 : px[i].Alpha * 255 / 32)};
         ASSERT_EQ(d.pixels[i], colour) << i;
     }
@@ -195,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecord{"palette_past_record", Concat(Header(4, 1), {99, 0, 0, 0, 0x81, 1}),
                   "row-offset table and palette that runs past"},
         BadRecord{"run_past_image_end", Body(2, {{0x83, 1}}), "running past the image's end"},
-        BadRecord{"alpha_run_past_end", Body(3, {{0xC2, 0x02, 9, 1}}), "running past the image's end"},
+        BadRecord{"alpha_run_past_end", Body(3, {{0xC2, 0x02, 9, 1}}),
+                  "running past the image's end"},
         BadRecord{"zero_width_with_pixels", Body(0, {{0x81, 1}}), "running past the image's end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -217,7 +225,7 @@ TEST(ImageDecode, HeightZeroNeedsNoRows) {
 // --- Whole entries through the walk: names, log lines, TGA files ---------------------------
 
 class ExportTest : public testing::Test, protected ExtractorFixture {
-protected:
+  protected:
     void Run(const std::vector<CacheEntry>& root) {
         WriteCache(dir.Path(), BuildCache(root));
         Extract();
@@ -226,7 +234,8 @@ protected:
         dravik::ExtractCache(ws, dir.Path() / "v3d_cache/v3d.hdr", dir.Path() / "v3d_cache/v3d.dat",
                              Recorder());
     }
-    static CacheImage Image(int32_t w, std::vector<Bytes> rows, int32_t keyX = 0, int32_t keyY = 0) {
+    static CacheImage Image(int32_t w, std::vector<Bytes> rows, int32_t keyX = 0,
+                            int32_t keyY = 0) {
         CacheImage img;
         img.KeyX = keyX;
         img.KeyY = keyY;
@@ -243,7 +252,9 @@ protected:
 TEST_F(ExportTest, WritesTopDownTgaWithNumberedNamesAndLogLines) {
     CacheEntry first{WeaponInfo(0), 1, 1, {Image(1, {{0x81, 1}})}, {}};
     // Two rows of two cells, holes at (0, 0) and (1, 1).
-    CacheEntry second{WeaponInfo(0), 2, 2,
+    CacheEntry second{WeaponInfo(0),
+                      2,
+                      2,
                       {std::nullopt, Image(2, {{0x81, 1}, {0x3F, 1}}, -3, 7), Image(1, {{0x81, 1}}),
                        std::nullopt},
                       {}};
@@ -258,9 +269,9 @@ TEST_F(ExportTest, WritesTopDownTgaWithNumberedNamesAndLogLines) {
                        }));
     EXPECT_FALSE(std::filesystem::exists(Out("00000001_0000_0000.tga")));
     const auto tga = kd::ReadWholeFile(Out("00000001_0000_0001.tga"));
-    const Bytes expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28,
-                            248, 0, 0, 255, 0, 0, 0, 0,     // row 0 at the top
-                            248, 0, 0, 247, 0, 0, 0, 0};    // row 1
+    const Bytes expected = {0,   0, 2, 0,   0,    0,   0, 0, 0,   0, 0, 0, 2,
+                            0,   2, 0, 32,  0x28, 248, 0, 0, 255, 0, 0, 0, 0,  // row 0 at the top
+                            248, 0, 0, 247, 0,    0,   0, 0};                  // row 1
     EXPECT_EQ(tga, expected);
     EXPECT_EQ(ws.imagesWritten, 3);
 }
@@ -281,7 +292,8 @@ TEST_F(ExportTest, MissingExportDirectoryIsCreatedWithItsParents) {
 
 // Neither the cache nor the export directory is held to 260 characters.
 TEST_F(ExportTest, PathsBeyond260CharactersAreReadAndWritten) {
-    const auto deep = dir.Path() / std::string(100, 'g') / std::string(100, 'h') / std::string(100, 'i');
+    const auto deep =
+        dir.Path() / std::string(100, 'g') / std::string(100, 'h') / std::string(100, 'i');
     ws.exportDir = (deep / std::string(100, 'o')).string() + "/";
     ASSERT_GT(ws.exportDir.size(), 400u);
     WriteCache(deep, BuildCache({{WeaponInfo(0), 1, 1, {Image(1, {{0x81, 1}})}, {}}}));
@@ -309,12 +321,14 @@ TEST_F(ExportTest, BrokenRecordIsSkippedAndTheNextImageWritten) {
     } cases[] = {
         {"beyond_dat", [](CacheWriter& w) { return uint32_t(w.Dat.size() + 1000); },
          "lies beyond the end of v3d.dat"},
-        {"past_dat_end", [](CacheWriter& w) {
+        {"past_dat_end",
+         [](CacheWriter& w) {
              const uint32_t at = uint32_t(w.Dat.size());
              PutU16(w.Dat, 500);  // claims 500 bytes; the file ends before
              w.Dat.resize(w.Dat.size() + 20, 0x81);
              return at;
-         }, "runs past the end of v3d.dat"},
+         },
+         "runs past the end of v3d.dat"},
         {"short_header", [](CacheWriter& w) { return w.AddRecord(Bytes(10, 1)); },
          "shorter than its 16-byte header"},
     };
@@ -331,7 +345,9 @@ TEST_F(ExportTest, BrokenRecordIsSkippedAndTheNextImageWritten) {
                              f.dir.Path() / "v3d_cache/v3d.dat", f.Recorder());
         const auto errors = f.Errors();
         ASSERT_EQ(errors.size(), 1u) << c.name;
-        EXPECT_NE(errors[0].find(dravik::Format("Image record at %u %s", bad, "")), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(dravik::Format("Image record at %u %s", bad, "")),
+                  std::string::npos)
+            << errors[0];
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
         EXPECT_FALSE(std::filesystem::exists(f.Out("00000000_0000_0000.tga"))) << c.name;
         EXPECT_TRUE(std::filesystem::exists(f.Out("00000000_0000_0001.tga"))) << c.name;
@@ -340,7 +356,8 @@ TEST_F(ExportTest, BrokenRecordIsSkippedAndTheNextImageWritten) {
 
 TEST_F(ExportTest, ImageTablesWithoutCellsVisitNothing) {
     // One side 0 or negative and the other huge: no cell, no loop over the huge side.
-    const std::pair<int32_t, int32_t> sizes[] = {{0, 0x7FFFFFFF}, {0x7FFFFFFF, 0}, {-1, -1}, {-5, 3}};
+    const std::pair<int32_t, int32_t> sizes[] = {
+        {0, 0x7FFFFFFF}, {0x7FFFFFFF, 0}, {-1, -1}, {-5, 3}};
     CacheWriter w;
     const uint32_t info = w.AddInfo(WeaponInfo(0));
     std::vector<RawSlot> slots;
@@ -360,8 +377,10 @@ TEST_F(ExportTest, ImageTableLargerThanTheFileIsAnError) {
     w.SetIndex({{info, table, 0}, {}});
     WriteCache(dir.Path(), {w.Hdr, w.Dat});
     Extract();
-    EXPECT_EQ(Errors(), std::vector<std::string>{dravik::Format(
-                            "[ERROR] Image table at %u (1000 x 1000 cells) runs past the end of v3d.hdr.", table)});
+    EXPECT_EQ(
+        Errors(),
+        std::vector<std::string>{dravik::Format(
+            "[ERROR] Image table at %u (1000 x 1000 cells) runs past the end of v3d.hdr.", table)});
 }
 
 TEST_F(ExportTest, BytesOfAnEarlierRecordNeverReachALaterImage) {
@@ -376,8 +395,9 @@ TEST_F(ExportTest, BytesOfAnEarlierRecordNeverReachALaterImage) {
     CacheImage second = Image(4, {{0x44, 1}});
     second.Palette.reset();
     Run({{WeaponInfo(0), 2, 1, {first, second}, {}}});
-    EXPECT_EQ(kd::ReadWholeFile(Out("00000000_0000_0000.tga")),
-              (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 248, 252, 248, 255}));
+    EXPECT_EQ(
+        kd::ReadWholeFile(Out("00000000_0000_0000.tga")),
+        (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 248, 252, 248, 255}));
     const auto tga = kd::ReadWholeFile(Out("00000000_0000_0001.tga"));
     ASSERT_EQ(tga.size(), 18u + 16u);
     EXPECT_EQ(Bytes(tga.begin() + 18, tga.end()),
@@ -386,8 +406,7 @@ TEST_F(ExportTest, BytesOfAnEarlierRecordNeverReachALaterImage) {
 
 TEST_F(ExportTest, WorkBuffersOnlyGrow) {
     std::vector<CachePixel> big(300 * 200, {32, 1});
-    Run({{WeaponInfo(0), 2, 1,
-          {CacheImage::Encode(300, 200, big), Image(1, {{0x81, 1}})}, {}}});
+    Run({{WeaponInfo(0), 2, 1, {CacheImage::Encode(300, 200, big), Image(1, {{0x81, 1}})}, {}}});
     EXPECT_EQ(ws.PixelBuffer.Size(), 300u * 200u * 4u);
     EXPECT_EQ(ws.RowTable.Size(), 2048u);
     EXPECT_EQ(ws.RecordBuffer.Size(), 65536u);

@@ -1,6 +1,7 @@
+#include "dravik/core/palette.h"
+
 #include <gtest/gtest.h>
 
-#include "dravik/core/palette.h"
 #include "dravik/core/wfile.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_package.h"
@@ -29,12 +30,12 @@ TEST(EntryPaletteName, FollowsTheThreePatterns) {
         {EquipInfo(25, 3), "mypal/equip\\25_3.pal"},
         {EquipInfo(8191, 2), "mypal/equip\\8191_2.pal"},
         {EquipInfo(8192, 2), "mypal/equip\\8192.pal"},
-        {EquipInfo(-1, 2), "mypal/equip\\-1.pal"},      // stored as 0xFFFF
+        {EquipInfo(-1, 2), "mypal/equip\\-1.pal"},  // stored as 0xFFFF
         {EquipInfo(-32768, 0), "mypal/equip\\-32768.pal"},
         {EquipInfo(0, -5), "mypal/equip\\0_-5.pal"},
         {WeaponInfo(7), "mypal/weapon\\7.pal"},
         {WeaponInfo(-2), "mypal/weapon\\-2.pal"},
-        {Bytes{1, 2, 3, 4}, "mypal/weapon\\0.pal"},     // length 4: only the unused field
+        {Bytes{1, 2, 3, 4}, "mypal/weapon\\0.pal"},  // length 4: only the unused field
         {farBlock, "mypal/equip\\0_9.pal"},
     };
     for (const Case& c : cases) EXPECT_EQ(dravik::EntryPaletteName(Info(c.record)), c.name);
@@ -53,7 +54,9 @@ std::vector<PalColour> Ramp(int n) {
     return c;
 }
 
-uint16_t Rgb565(PalColour c) { return uint16_t((c.Red >> 3) << 11 | (c.Green >> 2) << 5 | c.Blue >> 3); }
+uint16_t Rgb565(PalColour c) {
+    return uint16_t((c.Red >> 3) << 11 | (c.Green >> 2) << 5 | c.Blue >> 3);
+}
 
 std::vector<std::pair<int, uint16_t>> RampValues(int from, int to) {
     std::vector<std::pair<int, uint16_t>> v;
@@ -80,33 +83,39 @@ TEST_P(LoadPaletteTest, ConvertsTheEntries) {
     EXPECT_EQ(palette, expected);
     log.Close();
     const auto lines = ReadLogLines(dir.Path() / "log.txt");
-    if (c.notAPal) EXPECT_EQ(lines, std::vector<std::string>{"[ERROR] mypal/weapon\\3.pal is not a pal file."});
-    else EXPECT_TRUE(lines.empty());
+    if (c.notAPal)
+        EXPECT_EQ(lines,
+                  std::vector<std::string>{"[ERROR] mypal/weapon\\3.pal is not a pal file."});
+    else
+        EXPECT_TRUE(lines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadPaletteTest,
-    testing::Values(
-        PalCase{"white", BuildPal({{255, 255, 255}}), {{0, 0xFFFF}}},
-        PalCase{"count_16", BuildPal(Ramp(16)), RampValues(0, 16)},
-        PalCase{"count_300_reads_256", BuildPal(Ramp(300), 300), RampValues(0, 256)},
-        PalCase{"skip_12", BuildPal(Ramp(4), 4, 12), RampValues(0, 4)},
-        PalCase{"count_zero", BuildPal(Ramp(4), 0), {}},
-        PalCase{"count_negative", BuildPal(Ramp(4), -1), {}},
-        // A negative skip does not move: the entries are read right after the counts.
-        PalCase{"skip_negative", [] {
-                    Bytes b = BuildPal(Ramp(2), 2);
-                    kd::StoreU16(b.data() + 6, uint16_t(-4));
-                    return b;
-                }(), RampValues(0, 2)},
-        // A file shorter than its count: the missing entries stay 0.
-        PalCase{"truncated", [] {
-                    Bytes b = BuildPal(Ramp(3), 8);
-                    b.resize(b.size() - 4);
-                    return b;
-                }(), RampValues(0, 2)},
-        PalCase{"wrong_magic", BuildPal(Ramp(4), 4, 0, 0x6C61702F), {}, true},
-        PalCase{"empty_file", Bytes{}, {}, true}),
+    testing::Values(PalCase{"white", BuildPal({{255, 255, 255}}), {{0, 0xFFFF}}},
+                    PalCase{"count_16", BuildPal(Ramp(16)), RampValues(0, 16)},
+                    PalCase{"count_300_reads_256", BuildPal(Ramp(300), 300), RampValues(0, 256)},
+                    PalCase{"skip_12", BuildPal(Ramp(4), 4, 12), RampValues(0, 4)},
+                    PalCase{"count_zero", BuildPal(Ramp(4), 0), {}},
+                    PalCase{"count_negative", BuildPal(Ramp(4), -1), {}},
+                    // A negative skip does not move: the entries are read right after the counts.
+                    PalCase{"skip_negative",
+                            [] {
+                                Bytes b = BuildPal(Ramp(2), 2);
+                                kd::StoreU16(b.data() + 6, uint16_t(-4));
+                                return b;
+                            }(),
+                            RampValues(0, 2)},
+                    // A file shorter than its count: the missing entries stay 0.
+                    PalCase{"truncated",
+                            [] {
+                                Bytes b = BuildPal(Ramp(3), 8);
+                                b.resize(b.size() - 4);
+                                return b;
+                            }(),
+                            RampValues(0, 2)},
+                    PalCase{"wrong_magic", BuildPal(Ramp(4), 4, 0, 0x6C61702F), {}, true},
+                    PalCase{"empty_file", Bytes{}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadEntryPalette, NameNotFoundLeavesThePaletteZeroSilently) {

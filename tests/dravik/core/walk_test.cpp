@@ -29,7 +29,8 @@ CacheWriter RawCache(const std::vector<SlotPlan>& plan, std::optional<uint32_t> 
     for (const SlotPlan& s : plan)
         slots.push_back(s.kind == '.' ? RawSlot{} : RawSlot{info, table, s.FirstChild});
     w.SetIndex(slots, indexSize);
-    if (indexSize && *indexSize > slots.size() * 12) w.Hdr.resize(w.Hdr.size() + *indexSize - slots.size() * 12);
+    if (indexSize && *indexSize > slots.size() * 12)
+        w.Hdr.resize(w.Hdr.size() + *indexSize - slots.size() * 12);
     return w;
 }
 
@@ -54,41 +55,74 @@ TEST_P(WalkTest, VisitsEntriesInOrderWithSequenceNumbers) {
     const WalkCase& c = GetParam();
     const CacheWriter w = RawCache(c.slots, c.indexSize);
     WriteCache(dir.Path(), {w.Hdr, w.Dat});
-    ExtractCache(ws, dir.Path() / "v3d_cache/v3d.hdr", dir.Path() / "v3d_cache/v3d.dat", Recorder());
+    ExtractCache(ws, dir.Path() / "v3d_cache/v3d.hdr", dir.Path() / "v3d_cache/v3d.dat",
+                 Recorder());
     EXPECT_EQ(Files(), c.files);
     EXPECT_EQ(progress, c.progress);
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), c.errors.size()) << testing::PrintToString(errors);
-    for (size_t i = 0; i < errors.size(); ++i) EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Index, WalkTest,
     testing::Values(
         // Root A, B; A's children C, D: A C D B with 0 1 2 4, the counter ending at 6.
-        WalkCase{"nested", {{'A', 3}, {'B'}, {'.'}, {'C'}, {'D'}, {'.'}}, {},
-                 FileLines({0, 1, 2, 4}), {16, 33, 50, 66, 83, 100}, {}},
-        WalkCase{"remainder_ignored", {{'A', 3}, {'B'}, {'.'}, {'C'}, {'D'}, {'.'}}, 6 * 12 + 11,
-                 FileLines({0, 1, 2, 4}), {16, 33, 50, 66, 83, 100}, {}},
+        WalkCase{"nested",
+                 {{'A', 3}, {'B'}, {'.'}, {'C'}, {'D'}, {'.'}},
+                 {},
+                 FileLines({0, 1, 2, 4}),
+                 {16, 33, 50, 66, 83, 100},
+                 {}},
+        WalkCase{"remainder_ignored",
+                 {{'A', 3}, {'B'}, {'.'}, {'C'}, {'D'}, {'.'}},
+                 6 * 12 + 11,
+                 FileLines({0, 1, 2, 4}),
+                 {16, 33, 50, 66, 83, 100},
+                 {}},
         WalkCase{"terminator_only", {{'.'}}, {}, {}, {100}, {}},
         WalkCase{"no_slots", {}, {}, {}, {100}, {}},
         WalkCase{"eleven_bytes", {{'A'}}, 11, {}, {100}, {}},
         // A cycle: B's child list is the list B stands in.
-        WalkCase{"cycle", {{'A', 2}, {'.'}, {'B', 2}, {'.'}}, {}, FileLines({0, 1}),
-                 {25, 50, 75, 100}, {"child list at slot 2 was already walked"}},
+        WalkCase{"cycle",
+                 {{'A', 2}, {'.'}, {'B', 2}, {'.'}},
+                 {},
+                 FileLines({0, 1}),
+                 {25, 50, 75, 100},
+                 {"child list at slot 2 was already walked"}},
         // Two entries sharing one child list: walked under the first only.
-        WalkCase{"shared_list", {{'A', 3}, {'B', 3}, {'.'}, {'C'}, {'.'}}, {},
-                 FileLines({0, 1, 3}), {20, 40, 60, 80, 100},
+        WalkCase{"shared_list",
+                 {{'A', 3}, {'B', 3}, {'.'}, {'C'}, {'.'}},
+                 {},
+                 FileLines({0, 1, 3}),
+                 {20, 40, 60, 80, 100},
                  {"child list at slot 3 was already walked"}},
         // A child list starting inside a list already walked would walk its tail again.
-        WalkCase{"overlapping_lists", {{'A'}, {'B', 1}, {'.'}}, {}, FileLines({0, 1}),
-                 {33, 66, 100}, {"child list at slot 1 was already walked"}},
-        WalkCase{"child_beyond_total", {{'A', 99}, {'.'}}, {}, FileLines({0}), {50, 100},
+        WalkCase{"overlapping_lists",
+                 {{'A'}, {'B', 1}, {'.'}},
+                 {},
+                 FileLines({0, 1}),
+                 {33, 66, 100},
+                 {"child list at slot 1 was already walked"}},
+        WalkCase{"child_beyond_total",
+                 {{'A', 99}, {'.'}},
+                 {},
+                 FileLines({0}),
+                 {50, 100},
                  {"child list at slot 99 lies beyond the 2 slots"}},
-        WalkCase{"no_terminator", {{'A'}, {'B'}}, {}, FileLines({0, 1}), {50, 100, 100},
+        WalkCase{"no_terminator",
+                 {{'A'}, {'B'}},
+                 {},
+                 FileLines({0, 1}),
+                 {50, 100, 100},
                  {"runs off the end of the 2 slots"}},
-        WalkCase{"child_without_terminator", {{'A', 2}, {'.'}, {'C'}}, {}, FileLines({0, 1}),
-                 {33, 66, 66, 100}, {"list at slot 2 runs off the end"}}),
+        WalkCase{"child_without_terminator",
+                 {{'A', 2}, {'.'}, {'C'}},
+                 {},
+                 FileLines({0, 1}),
+                 {33, 66, 66, 100},
+                 {"list at slot 2 runs off the end"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WalkDepth, DeeplyNestedListsNeitherOverflowNorSlowDown) {
@@ -133,7 +167,8 @@ TEST_P(CacheOpenTest, LogsOneErrorAndEndsTheRun) {
     if (!c.datExists) std::filesystem::remove(dat);
     ExtractCache(ws, hdr, dat, Recorder());
     const std::string missing = !c.hdrExists ? hdr.string() : dat.string();
-    EXPECT_EQ(Lines(), std::vector<std::string>{"[ERROR] " + dravik::Format(c.error, missing.c_str())});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"[ERROR] " + dravik::Format(c.error, missing.c_str())});
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
 }
 
@@ -150,8 +185,10 @@ TEST(CacheIndex, IndexOutsideTheFileIsAnErrorNotAnAllocation) {
     for (const bool sizeTooLarge : {false, true}) {
         ExtractorFixture f;
         CacheWriter w = RawCache({{'A'}, {'.'}});
-        if (sizeTooLarge) kd::StoreU32(w.Hdr.data() + w.Hdr.size() - 2 * 12 - 4, 0xFFFFFFF0u);
-        else kd::StoreU32(w.Hdr.data() + 8, uint32_t(w.Hdr.size()) + 100);
+        if (sizeTooLarge)
+            kd::StoreU32(w.Hdr.data() + w.Hdr.size() - 2 * 12 - 4, 0xFFFFFFF0u);
+        else
+            kd::StoreU32(w.Hdr.data() + 8, uint32_t(w.Hdr.size()) + 100);
         WriteCache(f.dir.Path(), {w.Hdr, w.Dat});
         ExtractCache(f.ws, f.dir.Path() / "v3d_cache/v3d.hdr", f.dir.Path() / "v3d_cache/v3d.dat",
                      f.Recorder());

@@ -1,8 +1,9 @@
+#include "dravik/core/wfile.h"
+
 #include <gtest/gtest.h>
 
-#include "dravik/core/wfile.h"
-#include "tests/support/cache_package.h"
 #include "kd/file_io.h"
+#include "tests/support/cache_package.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;
@@ -20,12 +21,14 @@ std::string ReadAll(const dravik::WPackages& packages, const std::string& name) 
     return out;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 enum class Kind { Zip, Directory };
 
 class PackageTest : public testing::TestWithParam<Kind> {
-protected:
+  protected:
     // Opens a package named `name` in the game directory holding `files`.
     uint32_t Make(const std::string& name, const std::map<std::string, Bytes>& files) {
         const fs::path at = game.Path() / name;
@@ -44,14 +47,21 @@ protected:
 };
 
 TEST_P(PackageTest, MatchesNamesIgnoringCaseAndSeparatorKind) {
-    ASSERT_EQ(Make("mypal.wdf", {{"mypal/equip/25_3.pal", Text("A")}, {"Mypal/Weapon/7.PAL", Text("B")}}), 0u);
+    ASSERT_EQ(
+        Make("mypal.wdf", {{"mypal/equip/25_3.pal", Text("A")}, {"Mypal/Weapon/7.PAL", Text("B")}}),
+        0u);
     struct Case {
         const char* name;
         const char* contents;
     } cases[] = {
-        {"mypal/equip\\25_3.pal", "A"}, {"MYPAL\\EQUIP\\25_3.PAL", "A"}, {"mypal//equip/./25_3.pal", "A"},
-        {"mypal/weapon\\7.pal", "B"},   {"mypal/equip\\25_4.pal", "<absent>"},
-        {"mypal/equip/../equip/25_3.pal", "<absent>"}, {"", "<absent>"}, {"mypal", "<absent>"},
+        {"mypal/equip\\25_3.pal", "A"},
+        {"MYPAL\\EQUIP\\25_3.PAL", "A"},
+        {"mypal//equip/./25_3.pal", "A"},
+        {"mypal/weapon\\7.pal", "B"},
+        {"mypal/equip\\25_4.pal", "<absent>"},
+        {"mypal/equip/../equip/25_3.pal", "<absent>"},
+        {"", "<absent>"},
+        {"mypal", "<absent>"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadAll(packages, c.name), c.contents) << c.name;
 }
@@ -70,7 +80,9 @@ TEST_P(PackageTest, PackageOpenedLastWinsAndReopeningChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PackageTest, testing::Values(Kind::Zip, Kind::Directory),
-                         [](const auto& info) { return info.param == Kind::Zip ? "Zip" : "Directory"; });
+                         [](const auto& info) {
+                             return info.param == Kind::Zip ? "Zip" : "Directory";
+                         });
 
 TEST(WPackages, OpenFailures) {
     TempDir game;

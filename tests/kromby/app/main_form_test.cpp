@@ -1,20 +1,21 @@
-#include <filesystem>
+#include "kromby/app/main_form.h"
+
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QToolBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include "kd/file_io.h"
 #include "kromby/app/about.h"
 #include "kromby/app/kromby_app.h"
-#include "kromby/app/main_form.h"
 #include "kromby/app/view_render.h"
 #include "kromby/palette/input.h"
 #include "kromby/palette/pal.h"
@@ -43,7 +44,9 @@ Bytes AnimatedSprite(int directions, int frames) {
 }
 
 // How the view shows palette entry `e` (5 and 6-bit channels widened without low bits).
-Bgr Shown(uint16_t e) { return Bgr{uint8_t((e & 31) * 8), uint8_t(((e >> 5) & 63) * 4), uint8_t((e >> 11) * 8)}; }
+Bgr Shown(uint16_t e) {
+    return Bgr{uint8_t((e & 31) * 8), uint8_t(((e >> 5) & 63) * 4), uint8_t((e >> 11) * 8)};
+}
 
 Bgr PixelAt(const QImage& image, int x, int y) {
     const uchar* p = image.constScanLine(y) + 3 * x;
@@ -51,7 +54,7 @@ Bgr PixelAt(const QImage& image, int x, int y) {
 }
 
 class MainFormTest : public QtTest {
-protected:
+  protected:
     void Start(std::vector<std::string> arguments = {}) {
         app = std::make_unique<KrombyApp>(dialogs, dir.Path(), std::move(arguments));
     }
@@ -95,15 +98,24 @@ TEST_F(MainFormTest, StartsEmptyWithTheDesignedMenusAndToolbar) {
         bool Enabled, Icon;
     };
     const std::vector<Row> rows{
-        {m.O1, "打开(&O)", "Ctrl+O", true, true},        {m.S1, "保存(&S)", "Ctrl+S", false, true},
-        {m.N2, "另存为(&A)...", "", false, true},         {m.GA1, "导出提示开", "", true, false},
-        {m.N1111, "导出TGA组 ...", "", false, false},     {m.N4, "导入配色方案", "", false, false},
-        {m.N5, "保存配色方案", "", false, false},         {m.N7, "关闭文件", "", false, false},
-        {m.X1, "退出程序(&X)", "", true, false},          {m.N1, "深色背景(&D)", "", true, false},
-        {m.P1, "神奇调色板(&P)", "", false, true},        {m.T1, "使用教程(&T)", "", true, true},
-        {m.Blog1, "Tovik的Blog(&E)", "", true, true},    {m.Kromby201, "关于 Kromby2.0 正式版(&A) ...", "", true, true},
-        {m.ToolButton2, "打开", "", true, true},          {m.ToolButton3, "另存为", "", false, true},
-        {m.ToolButton9, "梦幻调色板", "", false, true},   {m.ToolButton13, "关于", "", true, true},
+        {m.O1, "打开(&O)", "Ctrl+O", true, true},
+        {m.S1, "保存(&S)", "Ctrl+S", false, true},
+        {m.N2, "另存为(&A)...", "", false, true},
+        {m.GA1, "导出提示开", "", true, false},
+        {m.N1111, "导出TGA组 ...", "", false, false},
+        {m.N4, "导入配色方案", "", false, false},
+        {m.N5, "保存配色方案", "", false, false},
+        {m.N7, "关闭文件", "", false, false},
+        {m.X1, "退出程序(&X)", "", true, false},
+        {m.N1, "深色背景(&D)", "", true, false},
+        {m.P1, "神奇调色板(&P)", "", false, true},
+        {m.T1, "使用教程(&T)", "", true, true},
+        {m.Blog1, "Tovik的Blog(&E)", "", true, true},
+        {m.Kromby201, "关于 Kromby2.0 正式版(&A) ...", "", true, true},
+        {m.ToolButton2, "打开", "", true, true},
+        {m.ToolButton3, "另存为", "", false, true},
+        {m.ToolButton9, "梦幻调色板", "", false, true},
+        {m.ToolButton13, "关于", "", true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);
@@ -133,11 +145,14 @@ TEST_F(MainFormTest, FiveWindowsWithTheirCaptionsSizesPositionsAndFrames) {
         bool OnTop, Fixed;
     };
     const std::vector<Row> rows{
-        {app->MainForm, "MainForm", "Kromby 2.0 正式版", QSize(758, app->MainForm->height()), QPoint(203, 124), false, false},
+        {app->MainForm, "MainForm", "Kromby 2.0 正式版", QSize(758, app->MainForm->height()),
+         QPoint(203, 124), false, false},
         {app->PalForm, "PalForm", "神奇调色板", QSize(919, 241), QPoint(73, 344), true, true},
         {app->InputForm, "InputForm", "自定义分段", QSize(274, 215), QPoint(472, 324), true, true},
-        {app->AboutForm, "AboutForm", "关于 Kromby2.0 正式版", QSize(401, 129), QPoint(332, 359), false, true},
-        {app->WpalDialog, "WpalDialog", "神奇调色板", QSize(424, 282), QPoint(369, 370), false, true},
+        {app->AboutForm, "AboutForm", "关于 Kromby2.0 正式版", QSize(401, 129), QPoint(332, 359),
+         false, true},
+        {app->WpalDialog, "WpalDialog", "神奇调色板", QSize(424, 282), QPoint(369, 370), false,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -160,17 +175,30 @@ TEST_F(MainFormTest, EveryEntryPointOpensOnlyTheFirstFileAndEnablesTheLoadedCont
     const std::string hero = Write("hero.was", AnimatedSprite(2, 3));
     const std::string other = Write("other.was", AnimatedSprite(1, 1));
     const std::vector<Row> rows{
-        {"menu", [&](TMainForm& m, auto& a, auto&) { dialogs.OpenAnswers = {a}; m.O1->trigger(); }, {}},
-        {"toolbar", [&](TMainForm& m, auto& a, auto&) { dialogs.OpenAnswers = {a}; m.ToolButton2->trigger(); }, {}},
+        {"menu",
+         [&](TMainForm& m, auto& a, auto&) {
+             dialogs.OpenAnswers = {a};
+             m.O1->trigger();
+         },
+         {}},
+        {"toolbar",
+         [&](TMainForm& m, auto& a, auto&) {
+             dialogs.OpenAnswers = {a};
+             m.ToolButton2->trigger();
+         },
+         {}},
         {"drop",
          [&](TMainForm& m, auto& a, auto& b) {
              QMimeData mime;
-             mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+             mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                           QUrl::fromLocalFile(QString::fromStdString(b))});
              // A drop reaches the widget that accepted the drag's entry.
-             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                                   Qt::NoModifier);
              QApplication::sendEvent(&m, &enter);
              ASSERT_TRUE(enter.isAccepted());
-             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                             Qt::NoModifier);
              QApplication::sendEvent(&m, &drop);
          },
          {}},
@@ -311,9 +339,10 @@ TEST_F(MainFormTest, TheSurfaceIsPaintedCentredBetweenToolbarAndStatusBar) {
     const QImage shot = m.grab().toImage().convertToFormat(QImage::Format_RGB888);
     const int menu = m.menuBar()->height();
     const int x = (1000 - 640) / 2;
-    const int y = menu + (m.height() - menu + m.ToolBar1->height() - 480 - m.StatusBar1->height()) / 2;
-    EXPECT_EQ(shot.pixelColor(x + 10, y), QColor(0, 0, 255));   // the preview box's top edge
-    EXPECT_EQ(shot.pixelColor(x, y + 10), QColor(0, 0, 255));   // and its left edge
+    const int y =
+        menu + (m.height() - menu + m.ToolBar1->height() - 480 - m.StatusBar1->height()) / 2;
+    EXPECT_EQ(shot.pixelColor(x + 10, y), QColor(0, 0, 255));      // the preview box's top edge
+    EXPECT_EQ(shot.pixelColor(x, y + 10), QColor(0, 0, 255));      // and its left edge
     EXPECT_EQ(shot.pixelColor(x - 1, y + 10), QColor(Qt::white));  // the window around it
 }
 
@@ -330,7 +359,8 @@ TEST_F(MainFormTest, ClosingTheFileLeavesOnlyCheckerboardAndKeepsTheScheme) {
     EXPECT_FALSE(Main().Timer1->isActive());
     EXPECT_EQ(app->State.DyeScheme, scheme);
     const auto [x, y] = DirectionSlots[0];
-    EXPECT_EQ(PixelAt(Main().ViewSurface(), x - 32, y - 16), CheckerColour(false, ((x - 32) % 32 >= 16) != ((y - 16) % 32 >= 16)));
+    EXPECT_EQ(PixelAt(Main().ViewSurface(), x - 32, y - 16),
+              CheckerColour(false, ((x - 32) % 32 >= 16) != ((y - 16) % 32 >= 16)));
     Main().N7Click();  // nothing loaded: nothing happens
     EXPECT_TRUE(dialogs.Errors.empty());
 }
@@ -405,7 +435,8 @@ TEST_F(MainFormTest, SchemeFilesRoundTripAndSavingAsksBeforeOverwriting) {
     EXPECT_EQ(dialogs.DefaultExtensions, std::vector<std::string>{"wsln"});
     EXPECT_EQ(dialogs.Infos, std::vector<std::string>{"成功保存配色方案"});
 
-    const DyeSegmentList scheme{{0, 200, {100, 0, 0, 0, 256, 0, 0, 0, 256}}, {100, 255, {256, 0, 0, 0, 30, 0, 0, 0, 256}}};
+    const DyeSegmentList scheme{{0, 200, {100, 0, 0, 0, 256, 0, 0, 0, 256}},
+                                {100, 255, {256, 0, 0, 0, 30, 0, 0, 0, 256}}};
     app->State.DyeScheme = scheme;
     dialogs.SaveAnswers = {path};
     Main().N5Click();  // exists: Cancel keeps the old file
@@ -527,7 +558,8 @@ TEST_F(MainFormTest, AboutBoxAndHelpLinks) {
     app->AboutForm->Label3Click();
     Main().T1->trigger();
     Main().Blog1->trigger();
-    EXPECT_EQ(dialogs.Urls, (std::vector<std::string>{app->AboutForm->Label3->text().toStdString(), kTutorialUrl, kBlogUrl}));
+    EXPECT_EQ(dialogs.Urls, (std::vector<std::string>{app->AboutForm->Label3->text().toStdString(),
+                                                      kTutorialUrl, kBlogUrl}));
     for (const std::string& url : dialogs.Urls) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
 }
 
@@ -541,14 +573,23 @@ TEST_F(MainFormTest, EveryMenuItemAndButtonReachesItsOwnHandler) {
         std::function<bool()> Happened;
     };
     const std::vector<Row> rows{
-        {m.O1, [&] { return dialogs.OpenFilters.size() == 1 && dialogs.OpenFilters[0][0].Pattern == "*.was;*.wap;*.tcp"; }},
+        {m.O1,
+         [&] {
+             return dialogs.OpenFilters.size() == 1 &&
+                    dialogs.OpenFilters[0][0].Pattern == "*.was;*.wap;*.tcp";
+         }},
         {m.ToolButton2, [&] { return dialogs.OpenFilters.size() == 1; }},
         {m.S1, [&] { return dialogs.Questions.size() == 1; }},
         {m.N2, [&] { return dialogs.DefaultExtensions == std::vector<std::string>{"was"}; }},
-        {m.ToolButton3, [&] { return dialogs.DefaultExtensions == std::vector<std::string>{"was"}; }},
+        {m.ToolButton3,
+         [&] { return dialogs.DefaultExtensions == std::vector<std::string>{"was"}; }},
         {m.GA1, [&] { return !m.ExportNotice(); }},
         {m.N1111, [&] { return dialogs.Infos == std::vector<std::string>{"TGA图片组导出完毕！"}; }},
-        {m.N4, [&] { return dialogs.OpenFilters.size() == 1 && dialogs.OpenFilters[0][0].Pattern == "*.wsln"; }},
+        {m.N4,
+         [&] {
+             return dialogs.OpenFilters.size() == 1 &&
+                    dialogs.OpenFilters[0][0].Pattern == "*.wsln";
+         }},
         {m.N5, [&] { return dialogs.DefaultExtensions == std::vector<std::string>{"wsln"}; }},
         {m.N1, [&] { return m.DarkBackground(); }},
         {m.P1, [&] { return app->PalForm->isVisible(); }},

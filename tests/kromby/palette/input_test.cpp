@@ -11,7 +11,7 @@ namespace {
 constexpr DyeMatrix kTyped{255, 0, 0, 0, 255, 0, 0, 0, 255};
 
 class InputFormTest : public PalFormTest {
-protected:
+  protected:
     // Opens the custom segmentation window from the palette window, types `text`, presses OK.
     // Returns whether the window closed.
     bool TypeAndConfirm(const QString& text) {

@@ -18,13 +18,17 @@ TEST_F(PalFormTest, LoadingALibraryFillsPickersSegmentsAndAppliesEachFirstEntry)
     pal.Button5Click();
 
     EXPECT_EQ(state.PalLibrary, lib);
-    EXPECT_EQ(Items(*pal.Pickers[0]), (std::vector<std::string>{"[0]   0~63", "[1]   0~63", "[2]   0~63"}));
-    EXPECT_EQ(Items(*pal.Pickers[3]), (std::vector<std::string>{"[0]   192~255", "[1]   192~255", "[2]   192~255"}));
-    EXPECT_EQ(Items(*pal.RadioGroup1), (std::vector<std::string>{"0~63", "64~127", "128~191", "192~255"}));
+    EXPECT_EQ(Items(*pal.Pickers[0]),
+              (std::vector<std::string>{"[0]   0~63", "[1]   0~63", "[2]   0~63"}));
+    EXPECT_EQ(Items(*pal.Pickers[3]),
+              (std::vector<std::string>{"[0]   192~255", "[1]   192~255", "[2]   192~255"}));
+    EXPECT_EQ(Items(*pal.RadioGroup1),
+              (std::vector<std::string>{"0~63", "64~127", "128~191", "192~255"}));
     EXPECT_EQ(pal.RadioGroup1->ItemIndex(), 3);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(pal.Pickers[size_t(k)]->ItemIndex(), 0);
-        EXPECT_EQ(pal.WorkScheme[size_t(k)], (DyeSegment{64 * k, 64 * k + 63, lib[size_t(k)].Matrices[0]}));
+        EXPECT_EQ(pal.WorkScheme[size_t(k)],
+                  (DyeSegment{64 * k, 64 * k + 63, lib[size_t(k)].Matrices[0]}));
     }
     EXPECT_EQ(state.Sprite.GetPalette(), Dyed(pal.WorkScheme));
     EXPECT_EQ(pal.windowTitle().toStdString(), "神奇调色板 - " + path);
@@ -67,7 +71,9 @@ TEST_F(PalFormTest, APickerBeyondTheSegmentListDyesItsLastSegment) {
 
 TEST_F(PalFormTest, OnlyTheFirstFourLibrarySegmentsGetPickersAndAreDyedByTheLoad) {
     PalLibraryList lib;
-    for (int i = 0; i < 6; ++i) lib.push_back(PalLib{40 * i, 40 * i + 39, {{200, 0, 0, 0, 200, 0, 0, 0, uint32_t(200 + i)}}});
+    for (int i = 0; i < 6; ++i)
+        lib.push_back(
+            PalLib{40 * i, 40 * i + 39, {{200, 0, 0, 0, 200, 0, 0, 0, uint32_t(200 + i)}}});
     lib.push_back(PalLib{240, 255, {}});  // no entries: the neutral matrix
     WriteLibrary(0, "six.wpal", SerializePalLibrary(lib));
     pal.show();

@@ -41,14 +41,15 @@ inline PalLibraryList EqualQuarters(int entries) {
     for (int i = 0; i < 4; ++i) {
         PalLib seg{64 * i, 64 * i + 63, {}};
         for (int j = 0; j < entries; ++j)
-            seg.Matrices.push_back(DyeMatrix{uint32_t(100 + 10 * i + j), 0, 0, 0, 256, 0, 0, 0, uint32_t(50 + j)});
+            seg.Matrices.push_back(
+                DyeMatrix{uint32_t(100 + 10 * i + j), 0, 0, 0, 256, 0, 0, 0, uint32_t(50 + j)});
         lib.push_back(seg);
     }
     return lib;
 }
 
 class PalFormTest : public QtTest {
-protected:
+  protected:
     PalFormTest() {
         state.Sprite.LoadFromMemory(SmallSprite(), "hero.was");
         state.DyeScheme = DefaultScheme();

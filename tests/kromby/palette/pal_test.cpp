@@ -23,7 +23,8 @@ TEST_F(PalFormTest, ShowCopiesTheSchemeAndPutsSegmentZeroOnTheSliders) {
     EXPECT_EQ(Items(*pal.RadioGroup1), (std::vector<std::string>{"0~99", "100~255"}));
     EXPECT_EQ(pal.RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(Sliders(), (std::array<int, 9>{300, 0, 0, 0, 256, 0, 0, 0, 200}));
-    EXPECT_EQ(EditTexts(), (std::vector<std::string>{"300", "0", "0", "0", "256", "0", "0", "0", "200"}));
+    EXPECT_EQ(EditTexts(),
+              (std::vector<std::string>{"300", "0", "0", "0", "256", "0", "0", "0", "200"}));
     // The sliders started at 0: the three that moved re-dyed segment 0, once each.
     EXPECT_EQ(main.Redraws, 3);
     EXPECT_EQ(state.Sprite.GetPalette(), Dyed({{0, 99, kWarm}}));
@@ -78,7 +79,8 @@ TEST_F(PalFormTest, OkApplyCancelAndTheCloseBoxDecideWhichColoursStay) {
              Drag(9, 256);
              pal.Button2Click();
          },
-         dyedSecond, {{0, 255, second}}},
+         dyedSecond,
+         {{0, 255, second}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -145,12 +147,14 @@ TEST_F(PalFormTest, TypedValuesAreConvertedClampedAndOnlyEnterActs) {
         EXPECT_EQ(pal.TrackBars[0]->value(), row.Slider);
         EXPECT_EQ(pal.Edits[0]->text().toStdString(), row.EditAfter);
         EXPECT_EQ(pal.WorkScheme[0].Matrix[0], uint32_t(row.Slider));
-        EXPECT_EQ(dialogs.Errors, *row.Error ? std::vector<std::string>{row.Error} : std::vector<std::string>{});
+        EXPECT_EQ(dialogs.Errors,
+                  *row.Error ? std::vector<std::string>{row.Error} : std::vector<std::string>{});
     }
 }
 
 TEST_F(PalFormTest, StoredWeightsOutsideTheSliderRangeAreShownAsStoredUntilASliderMoves) {
-    state.DyeScheme = {{0, 127, kIdentityMatrix}, {128, 255, {600, 0, 0x80000000u, 0, 256, 0, 0, 0, 256}}};
+    state.DyeScheme = {{0, 127, kIdentityMatrix},
+                       {128, 255, {600, 0, 0x80000000u, 0, 256, 0, 0, 0, 256}}};
     pal.show();
     pal.RadioGroup1->ClickItem(1);
     EXPECT_EQ(Sliders()[0], 512);
@@ -169,7 +173,8 @@ TEST_F(PalFormTest, AnErrorInsideASelectionEndsTheWholeSelection) {
     pal.show();
     EXPECT_TRUE(pal.isVisible());
     EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"只有0~255号调色板是可用的!"});
-    EXPECT_EQ(Sliders(), (std::array<int, 9>{300, 0, 0, 0, 0, 0, 0, 0, 0}));  // the rest never moved
+    EXPECT_EQ(Sliders(),
+              (std::array<int, 9>{300, 0, 0, 0, 0, 0, 0, 0, 0}));  // the rest never moved
     EXPECT_EQ(pal.WorkScheme[0].Matrix[0], 300u);
     EXPECT_EQ(pal.Pickers[0]->Count(), 0);  // the steps after the selection were skipped
     EXPECT_EQ(state.Sprite.GetPalette(), state.Sprite.FilePalette());

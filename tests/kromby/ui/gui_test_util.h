@@ -2,15 +2,15 @@
 // that answers from a script and records everything it was asked to show.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QDialog>
-#include <gtest/gtest.h>
 
 #include "kromby/ui/dialogs.h"
 
@@ -26,7 +26,7 @@ inline void EnsureQtApp() {
 }
 
 class QtTest : public ::testing::Test {
-protected:
+  protected:
     QtTest() { EnsureQtApp(); }
 };
 
@@ -35,7 +35,7 @@ struct AskedQuestion {
 };
 
 class ScriptedDialogs : public kui::Dialogs {
-public:
+  public:
     // Answers, used front first; an empty queue means the user cancels.
     std::deque<std::string> OpenAnswers, SaveAnswers;
     std::deque<bool> QuestionAnswers;
@@ -49,7 +49,8 @@ public:
     std::vector<std::vector<kui::FileFilter>> OpenFilters, SaveFilters;
     std::vector<std::string> DefaultExtensions;
 
-    std::optional<std::string> OpenFile(QWidget*, const std::vector<kui::FileFilter>& filters) override {
+    std::optional<std::string> OpenFile(QWidget*,
+                                        const std::vector<kui::FileFilter>& filters) override {
         OpenFilters.push_back(filters);
         return Next(OpenAnswers);
     }
@@ -79,7 +80,7 @@ public:
     }
     void OpenUrl(QWidget*, const std::string& url) override { Urls.push_back(url); }
 
-private:
+  private:
     static std::optional<std::string> Next(std::deque<std::string>& answers) {
         if (answers.empty()) return std::nullopt;
         std::string s = answers.front();

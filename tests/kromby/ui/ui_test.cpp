@@ -1,10 +1,10 @@
-#include <new>
-#include <stdexcept>
+#include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 
 #include "kd/file_io.h"
 #include "kromby/sprite/was_types.h"
@@ -56,7 +56,8 @@ TEST_F(GuardTest, AThrowingClickHandlerDoesNotUnwindThroughTheSignal) {
     button.click();
     button.click();
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(dialogs.Errors, (std::vector<std::string>{"只有0~255号调色板是可用的!", "只有0~255号调色板是可用的!"}));
+    EXPECT_EQ(dialogs.Errors, (std::vector<std::string>{"只有0~255号调色板是可用的!",
+                                                        "只有0~255号调色板是可用的!"}));
 }
 
 using QuietSetterTest = QtTest;
@@ -72,14 +73,20 @@ TEST_F(QuietSetterTest, SliderRunsItsHandlerOnlyForARealChangeAndNeverThroughIts
         int Expected;
         bool Moves;
     };
-    for (const Row& row : std::vector<Row>{{256, 256, false}, {600, 512, true}, {700, 512, false},
-                                           {-5, 0, true}, {int64_t(INT32_MIN), 0, false}, {3, 3, true}}) {
+    for (const Row& row : std::vector<Row>{{256, 256, false},
+                                           {600, 512, true},
+                                           {700, 512, false},
+                                           {-5, 0, true},
+                                           {int64_t(INT32_MIN), 0, false},
+                                           {3, 3, true}}) {
         SCOPED_TRACE(row.Set);
         const int before = handled;
-        EXPECT_EQ(kui::SetPosition(slider, row.Set, [&] {
-                      ++handled;
-                      EXPECT_EQ(slider.value(), row.Expected);  // already moved when it runs
-                  }),
+        EXPECT_EQ(kui::SetPosition(slider, row.Set,
+                                   [&] {
+                                       ++handled;
+                                       EXPECT_EQ(slider.value(),
+                                                 row.Expected);  // already moved when it runs
+                                   }),
                   row.Moves);
         EXPECT_EQ(slider.value(), row.Expected);
         EXPECT_EQ(handled - before, row.Moves ? 1 : 0);
