@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <random>
 
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "dravik/core/cache.h"
 #include "dravik/core/workspace.h"
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;

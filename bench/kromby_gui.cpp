@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
+#include "builders/was_builder.h"
 #include "kromby/app/main_form.h"
 #include "kromby/palette/pal.h"
 #include "kromby/ui/dialogs.h"
-#include "tests/support/was_builder.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <random>
 
+#include "builders/was_builder.h"
 #include "kd/file_io.h"
 #include "kd/le.h"
 #include "kromby/sprite/was_codec.h"
 #include "kromby/sprite/was_file.h"
-#include "tests/support/was_builder.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_TGA

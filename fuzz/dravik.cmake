@@ -5,5 +5,5 @@ kd_add_fuzzer(dravik_config SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dravik_config.cp
 
 # Writes the seed corpora from the fixture builders: fuzz/seed-dravik <fuzz/corpus>.
 add_executable(seed-dravik ${CMAKE_CURRENT_SOURCE_DIR}/dravik_seeds.cpp)
-target_link_libraries(seed-dravik PRIVATE dravik_fixtures dravik_core)
+target_link_libraries(seed-dravik PRIVATE dravik_builders dravik_core)
 set_target_properties(seed-dravik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "kd/file_io.h"
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;

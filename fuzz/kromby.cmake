@@ -3,6 +3,6 @@ kd_add_fuzzer(kromby_scheme SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kromby_scheme.cp
 
 # Writes the seed corpora from the test builders: fuzz/seed-kromby <fuzz/corpus>.
 add_executable(seed-kromby ${CMAKE_CURRENT_SOURCE_DIR}/seed_kromby.cpp)
-target_link_libraries(seed-kromby PRIVATE kd_test_support kromby_scheme)
+target_link_libraries(seed-kromby PRIVATE kromby_builders kromby_scheme)
 set_target_properties(seed-kromby PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 kd_add_fuzzer(kromby_rows SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kromby_rows.cpp LIBS kromby_sprite)

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "builders/was_builder.h"
 #include "kd/file_io.h"
 #include "kd/le.h"
 #include "kromby/scheme/pal_library.h"
-#include "tests/support/was_builder.h"
 
 namespace fs = std::filesystem;
 using fixture::Bytes;

@@ -1,7 +1,7 @@
 # Dravik's demo game directory (image cache and palette package) and a config.ini beside the
 # programs naming its package.
 add_executable(make-demo-cache ${CMAKE_CURRENT_SOURCE_DIR}/make_demo_cache.cpp)
-target_link_libraries(make-demo-cache PRIVATE dravik_fixtures)
+target_link_libraries(make-demo-cache PRIVATE dravik_builders)
 set_target_properties(make-demo-cache PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(KD_DEMO_GAME ${KD_OUT_DIR}/demo/game)

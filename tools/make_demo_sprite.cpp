@@ -7,8 +7,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "builders/was_builder.h"
 #include "kd/file_io.h"
-#include "tests/support/was_builder.h"
 
 namespace {
 

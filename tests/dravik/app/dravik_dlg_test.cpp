@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <deque>
 
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "dravik/app/about_dlg.h"
 #include "dravik/app/dialogs.h"
 #include "dravik/app/dravik_app.h"
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;

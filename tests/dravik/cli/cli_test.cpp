@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;

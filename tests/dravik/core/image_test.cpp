@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "dravik/core/cache.h"
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
 #include "dravik/core/wfile.h"
-#include "tests/support/cache_builder.h"
-#include "tests/support/cache_package.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;

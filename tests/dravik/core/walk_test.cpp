@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "builders/cache_builder.h"
 #include "dravik/core/cache.h"
-#include "tests/support/cache_builder.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;

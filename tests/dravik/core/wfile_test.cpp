@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builders/cache_package.h"
 #include "kd/file_io.h"
-#include "tests/support/cache_package.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;

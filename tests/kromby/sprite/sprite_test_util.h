@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "builders/was_builder.h"
 #include "kromby/sprite/was_file.h"
-#include "tests/support/was_builder.h"
 
 namespace fixture {
 

@@ -1,4 +1,4 @@
-#include "tests/support/was_builder.h"
+#include "builders/was_builder.h"
 
 #include <algorithm>
 #include <cassert>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bytes.h"
+#include "builders/bytes.h"
 
 namespace fixture {
 

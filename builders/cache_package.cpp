@@ -1,4 +1,4 @@
-#include "tests/support/cache_package.h"
+#include "builders/cache_package.h"
 
 #include <zip.h>
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/support/bytes.h"
+#include "builders/bytes.h"
 
 namespace fixture {
 

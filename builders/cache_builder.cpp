@@ -1,4 +1,4 @@
-#include "tests/support/cache_builder.h"
+#include "builders/cache_builder.h"
 
 #include <functional>
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "builders/bytes.h"
 #include "kromby/sprite/was_types.h"
-#include "tests/support/bytes.h"
 
 namespace fixture {
 
