@@ -5,6 +5,7 @@
 
 #include "dravik/app/dialog_units.h"
 #include "dravik/app/dialogs.h"
+#include "dravik/version.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("关于 Dravik"));
@@ -17,7 +18,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(DravikIcon().pixmap(32, 32));
     icon->setGeometry(QRect(du.Point(11, 17), QSize(32, 32)));
 
-    auto* name = new QLabel(QStringLiteral("Dravik 1.0 版"), this);
+    auto* name = new QLabel(QString("Dravik %1 版").arg(kDravikVersion), this);
     name->setObjectName(QStringLiteral("name"));
     name->setGeometry(du.Rect(40, 10, 119, 8));
     auto* credit = new QLabel(QStringLiteral("v3d_cache 提取工具"), this);

@@ -11,6 +11,7 @@
 #include "dravik/app/dialogs.h"
 #include "dravik/core/run.h"
 #include "dravik/core/workspace.h"
+#include "dravik/version.h"
 #include "kd/file_io.h"
 
 #ifdef Q_OS_WIN
@@ -35,7 +36,7 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
       dialogs_(dialogs),
       configPath_(std::move(configPath)),
       log_(std::move(log)) {
-    setWindowTitle(QStringLiteral("Dravik v1.0"));
+    setWindowTitle(QString("Dravik v%1").arg(kDravikVersion));
     setWindowIcon(DravikIcon());
     setFont(DravikFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -2,6 +2,7 @@
 
 #include "dravik/core/run.h"
 #include "dravik/core/workspace.h"
+#include "dravik/version.h"
 #include "kd/file_io.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ int DravikCli(const std::vector<std::string>& args, const fs::path& programDir, 
             return 0;
         }
         if (a == "--version") {
-            std::fputs("dravik-cli " DRAVIK_VERSION "\n", out);
+            std::fprintf(out, "dravik-cli %s\n", kDravikVersion);
             return 0;
         }
         if (a == "--config" || a == "--log") {

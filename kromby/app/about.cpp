@@ -7,6 +7,7 @@
 #include "kromby/app/icons.h"
 #include "kromby/app/main_form.h"
 #include "kromby/ui/guard.h"
+#include "kromby/version.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       dialogs_(dialogs) {
     setObjectName("AboutForm");
-    setWindowTitle("关于 Kromby2.0 正式版");
+    setWindowTitle(QString("关于 Kromby%1 正式版").arg(kKrombyVersion));
     setFixedSize(401, 129);
     move(332, 359);
     setAutoFillBackground(true);
@@ -48,14 +49,15 @@ TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
 
     QFont font("宋体");
     font.setPixelSize(13);
-    auto label = [&](QLabel* l, const char* name, const char* text, int y) {
+    auto label = [&](QLabel* l, const char* name, const QString& text, int y) {
         l->setObjectName(name);
-        l->setText(QString::fromUtf8(text));
+        l->setText(text);
         l->setFont(font);
         l->setGeometry(128, y, 180, 16);
         return l;
     };
-    Label1 = label(new QLabel(this), "Label1", "Kromby Version 2.0", 16);
+    Label1 =
+        label(new QLabel(this), "Label1", QString("Kromby Version %1").arg(kKrombyVersion), 16);
     Label2 = label(new QLabel(this), "Label2", "作者：Tovik", 40);
     Label3 = label(
         new ClickLabel(this, [this] { kui::Guard(dialogs_, this, [this] { Label3Click(); }); }),

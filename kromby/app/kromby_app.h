@@ -8,6 +8,7 @@
 
 #include "kromby/palette/kromby_state.h"
 #include "kromby/ui/dialogs.h"
+#include "kromby/version.h"
 
 class TAboutForm;
 class TInputForm;
@@ -15,7 +16,7 @@ class TMainForm;
 class TPalForm;
 class TWpalDialog;
 
-inline constexpr char kApplicationTitle[] = "Kromby 2.0";
+inline const std::string kApplicationTitle = std::string("Kromby ") + kKrombyVersion;
 
 class KrombyApp {
   public:

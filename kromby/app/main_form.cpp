@@ -20,6 +20,7 @@
 #include "kromby/app/view_render.h"
 #include "kromby/palette/pal.h"
 #include "kromby/ui/guard.h"
+#include "kromby/version.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void TMainForm::Attach(TPalForm* palForm, TAboutForm* aboutForm) {
 
 void TMainForm::FormCreate() {
     setObjectName("MainForm");
-    setWindowTitle("Kromby 2.0 正式版");
+    setWindowTitle(QString("Kromby %1 正式版").arg(kKrombyVersion));
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
 
@@ -106,9 +107,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::CreateMenus() {
-    auto item = [this](QMenu* menu, const char* name, const char* text,
+    auto item = [this](QMenu* menu, const char* name, const QString& text,
                        void (TMainForm::*handler)(), int icon = -1) {
-        QAction* a = menu->addAction(QString::fromUtf8(text));
+        QAction* a = menu->addAction(text);
         a->setObjectName(name);
         if (icon >= 0) a->setIcon(ImageListIcon(icon));
         kui::OnUser(a, &QAction::triggered, this, dialogs_,
@@ -144,8 +145,8 @@ void TMainForm::CreateMenus() {
     T1 = item(H1, "T1", "使用教程(&T)", &TMainForm::T1Click, 21);
     Blog1 = item(H1, "Blog1", "Tovik的Blog(&E)", &TMainForm::Blog1Click, 21);
     H1->addSeparator();
-    Kromby201 =
-        item(H1, "Kromby201", "关于 Kromby2.0 正式版(&A) ...", &TMainForm::Kromby201Click, 19);
+    Kromby201 = item(H1, "Kromby201", QString("关于 Kromby%1 正式版(&A) ...").arg(kKrombyVersion),
+                     &TMainForm::Kromby201Click, 19);
 }
 
 void TMainForm::CreateToolBar() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kromby/scheme/scheme_file.h"
+#include "kromby/version.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
     if (!args.empty() && args[0] == "--version") {
-        out << "kromby-cli " KROMBY_VERSION "\n";
+        out << "kromby-cli " << kKrombyVersion << "\n";
         return 0;
     }
     try {
