@@ -8,6 +8,12 @@
 #include <cstring>
 #include <map>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "dravik/core/workspace.h"
 #include "kd/file_io.h"
 
@@ -118,26 +124,85 @@ std::vector<std::string> PackageNamesFromConfig(std::string_view text) {
     return names;
 }
 
-std::vector<std::string> ReadPackageConfig(const std::filesystem::path& path) {
-    std::vector<uint8_t> bytes;
+namespace {
+
+// The whole of a configuration file, at most kMaxConfigBytes. The kind of file is checked on
+// the open descriptor, and the open itself cannot block on a FIFO.
+std::optional<Failure> ReadConfigBytes(const std::filesystem::path& path, std::string& text) {
+    const std::string shown = kd::PathToUtf8(path);
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(status)) return Failure(Msg::ConfigNotRegular, shown);
+    if (std::filesystem::file_size(path, ec) > kMaxConfigBytes)
+        return Failure(Msg::ConfigTooLarge, shown);
     try {
-        bytes = kd::ReadWholeFile(path);
-    } catch (const kd::IoError&) {
-        // As with the platform's profile functions, a missing file reads as an empty one.
+        const std::vector<uint8_t> bytes = kd::ReadWholeFile(path);
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const kd::IoError& e) {
+        return Failure(Msg::ConfigUnreadable, shown, e.what());
     }
-    return PackageNamesFromConfig(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // As with the platform's profile functions, a missing file reads as an empty one.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Failure(Msg::ConfigNotRegular, shown);
+    if (uint64_t(st.st_size) > kMaxConfigBytes) return Failure(Msg::ConfigTooLarge, shown);
+    // Read to the end, not to the size seen: a file that grows meanwhile is still bounded.
+    text.resize(size_t(kMaxConfigBytes) + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    if (got > kMaxConfigBytes) return Failure(Msg::ConfigTooLarge, shown);
+    text.resize(got);
+#endif
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> ReadPackageConfig(const std::filesystem::path& path,
+                                         std::vector<std::string>& names) {
+    names.clear();
+    std::string text;
+    if (auto failure = ReadConfigBytes(path, text)) return failure;
+    names = PackageNamesFromConfig(text);
+    return std::nullopt;
+}
+
+void OpenPalettePackages(Log& log, WPackages& packages, const std::vector<std::string>& names,
+                         const std::filesystem::path& gameDir, bool changed) {
+    if (changed) {
+        packages.CloseAllDataFile();
+        log.Write(Message(Msg::CloseAllDataFile));
+    }
+    for (const std::string& name : names)
+        if (packages.OpenDataFile(name, gameDir) != 0) log.Write(Message(Msg::OpenFails, name));
 }
 
 void OpenPalettePackages(Workspace& ws, const std::filesystem::path& configPath,
                          const std::filesystem::path& gameDir, bool changed) {
-    if (changed) {
-        ws.packages.CloseAllDataFile();
-        ws.log.LogInfo("CloseAllDataFile.");
+    std::vector<std::string> names;
+    if (auto failure = ReadPackageConfig(configPath, names)) {
+        ws.log.Write(*failure);
+        return;
     }
-    for (const std::string& name : ReadPackageConfig(configPath))
-        if (ws.packages.OpenDataFile(name, gameDir) != 0)
-            ws.log.LogError(Format("Open \"%s\" fails.", name.c_str()));
+    OpenPalettePackages(ws.log, ws.packages, names, gameDir, changed);
 }
 
 }  // namespace dravik

@@ -1,5 +1,6 @@
 #include "dravik/core/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "kd/file_io.h"
@@ -27,6 +28,7 @@ Log::~Log() {
 
 bool Log::Open(const std::filesystem::path& path) {
     Close();
+    writeErrno_ = 0;
 #ifdef _WIN32
     file_ = _wfopen(path.c_str(), L"wb");
 #else
@@ -38,39 +40,57 @@ bool Log::Open(const std::filesystem::path& path) {
 
 void Log::Attach(std::FILE* stream) {
     Close();
+    writeErrno_ = 0;
     file_ = stream;
     owned_ = false;
 }
 
 void Log::Close() {
-    if (file_ && owned_)
-        std::fclose(file_);
-    else if (file_)
-        std::fflush(file_);
+    if (file_ && owned_) {
+        errno = 0;
+        Check(std::fclose(file_) == 0);
+    } else if (file_) {
+        Flush();
+    }
     file_ = nullptr;
     owned_ = false;
 }
 
 void Log::Flush() {
-    if (file_) std::fflush(file_);
+    if (!file_) return;
+    errno = 0;
+    Check(std::fflush(file_) == 0);
+}
+
+void Log::Check(bool ok) {
+    // The first failure's reason is the one worth reporting.
+    if (!ok && writeErrno_ == 0) writeErrno_ = errno ? errno : EIO;
+}
+
+void Log::Write(const Message& message) {
+    if (SeverityOf(message.code) == Severity::Error)
+        LogError(MessageText(message));
+    else
+        LogInfo(MessageText(message));
 }
 
 void Log::LogInfo(std::string_view message) {
-    Write("[LOG] ", message);
+    Put("[LOG] ", message);
 }
 
 void Log::LogError(std::string_view message) {
     ++errors_;
-    Write("[ERROR] ", message);
+    Put("[ERROR] ", message);
 }
 
-void Log::Write(std::string_view tag, std::string_view message) {
+void Log::Put(std::string_view tag, std::string_view message) {
     if (!file_) return;
     // The file is opened in binary mode so that the line end is CR LF on every platform, as
     // the text-mode stream of the original platform wrote it.
-    std::fwrite(tag.data(), 1, tag.size(), file_);
-    std::fwrite(message.data(), 1, message.size(), file_);
-    std::fwrite("\r\n", 1, 2, file_);
+    errno = 0;
+    Check(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size() &&
+          std::fwrite(message.data(), 1, message.size(), file_) == message.size() &&
+          std::fwrite("\r\n", 1, 2, file_) == 2);
 }
 
 }  // namespace dravik

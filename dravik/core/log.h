@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "dravik/core/messages.h"
+
 namespace dravik {
 
 // printf into a std::string; for messages that carry paths of any length.
@@ -30,19 +32,29 @@ class Log {
     void Flush();
     bool IsOpen() const { return file_ != nullptr; }
 
+    // The line of `message`, tagged by its severity: how the extractor writes its log.
+    void Write(const Message& message);
+    // The two line writers beneath it.
     void LogInfo(std::string_view message);
     void LogError(std::string_view message);
+
+    // True once a line, a flush or the close could not be written: the log is incomplete.
+    // `WriteErrno` is the system's reason.
+    bool WriteFailed() const { return writeErrno_ != 0; }
+    int WriteErrno() const { return writeErrno_; }
 
     // Error lines asked for since the log was made, whether or not a file took them; a run
     // that logged errors must not look like a clean one.
     int ErrorCount() const { return errors_; }
 
   private:
-    void Write(std::string_view tag, std::string_view message);
+    void Put(std::string_view tag, std::string_view message);
+    void Check(bool ok);
 
     std::FILE* file_ = nullptr;
     bool owned_ = false;
     int errors_ = 0;
+    int writeErrno_ = 0;
 };
 
 }  // namespace dravik

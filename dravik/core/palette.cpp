@@ -37,22 +37,19 @@ std::string EntryPaletteName(const EntryInfo& info) {
     return Format("mypal/equip\\%d.pal", id);
 }
 
-void LoadEntryPalette(Log& log, const EntryInfo& info, WFile& file, EntryPalette& palette) {
+PaletteLookup LoadEntryPalette(const EntryInfo& info, WFile& file, EntryPalette& palette) {
     const std::string name = EntryPaletteName(info);
-    if (file.Open(name) != 0) return;
+    if (file.Open(name) != 0) return {};
 
     uint8_t head[4] = {};
     file.Read(head, 4, nullptr);
-    if (kd::LoadU32(head) != kPalMagic) {
-        log.LogError(Format("%s is not a pal file.", name.c_str()));
-        return;
-    }
+    if (kd::LoadU32(head) != kPalMagic) return {false, Failure(Msg::NotPalFile, name)};
     uint8_t counts[4] = {};
     file.Read(counts, 4, nullptr);
     int count = kd::LoadS16(counts);
     file.Skip(kd::LoadS16(counts + 2));
     if (count > 256) count = 256;
-    if (count <= 0) return;
+    if (count <= 0) return {true, std::nullopt};
 
     uint8_t entries[256 * 4] = {};
     file.Read(entries, count * 4, nullptr);
@@ -60,6 +57,12 @@ void LoadEntryPalette(Log& log, const EntryInfo& info, WFile& file, EntryPalette
         const uint8_t* e = entries + k * 4;  // blue, green, red, unused
         palette[size_t(k)] = uint16_t((e[2] >> 3) << 11 | (e[1] >> 2) << 5 | e[0] >> 3);
     }
+    return {true, std::nullopt};
+}
+
+void LoadEntryPalette(Log& log, const EntryInfo& info, WFile& file, EntryPalette& palette) {
+    if (const PaletteLookup lookup = LoadEntryPalette(info, file, palette); lookup.failure)
+        log.Write(*lookup.failure);
 }
 
 }  // namespace dravik

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "dravik/core/messages.h"
 
 namespace dravik {
 
@@ -28,7 +31,14 @@ constexpr uint32_t kPalMagic = 0x6C61702E;  // ".pal"
 // "mypal/equip\%d_%d.pal", "mypal/equip\%d.pal" or "mypal/weapon\%d.pal".
 std::string EntryPaletteName(const EntryInfo& info);
 
+struct PaletteLookup {
+    bool found = false;              // the entry's .pal file was read
+    std::optional<Failure> failure;  // a file of that name that is no .pal file
+};
+
 // Fills `palette` (cleared by the caller) from the entry's .pal file when one is found.
+PaletteLookup LoadEntryPalette(const EntryInfo& info, WFile& file, EntryPalette& palette);
+// The same, writing a failure to `log`.
 void LoadEntryPalette(Log& log, const EntryInfo& info, WFile& file, EntryPalette& palette);
 
 }  // namespace dravik

@@ -1,0 +1,176 @@
+#include "dravik/core/record.h"
+
+#include <cstring>
+#include <new>
+
+#include "dravik/core/cache.h"
+#include "kd/le.h"
+
+namespace dravik {
+namespace {
+
+constexpr int32_t kBodyHeader = 16;
+constexpr int32_t kPaletteBytes = 512;
+
+// One pixel as it lies in the TGA: B, G, R, A. Built bytewise, so it is host-order free.
+uint32_t Bgra(uint16_t rgb565, uint8_t alpha) {
+    const uint8_t px[4] = {uint8_t((rgb565 & 0x1F) * 8), uint8_t(((rgb565 >> 5) & 0x3F) * 4),
+                           uint8_t((rgb565 >> 11) * 8), alpha};
+    uint32_t v;
+    std::memcpy(&v, px, 4);
+    return v;
+}
+
+uint32_t WithAlpha(uint32_t bgra, uint8_t alpha) {
+    uint8_t px[4];
+    std::memcpy(px, &bgra, 4);
+    px[3] = alpha;
+    std::memcpy(&bgra, px, 4);
+    return bgra;
+}
+
+// 5-bit alpha to 8 bits: a x 255 / 32, truncated, so 31 stays below opaque (247).
+uint8_t Alpha8(uint8_t a5) {
+    return uint8_t((a5 & 0x1F) * 255 / 32);
+}
+
+void FillRun(uint8_t* at, uint32_t v, int n) {
+    const uint32_t pair[2] = {v, v};  // two pixels a store
+    int i = 0;
+    for (; i + 2 <= n; i += 2, at += 8) std::memcpy(at, pair, 8);
+    if (i < n) std::memcpy(at, &v, 4);
+}
+
+}  // namespace
+
+GrowBuffer::GrowBuffer(size_t initial, size_t headroom)
+    : headroom_(headroom), pad_((headroom + 15) / 16 * 16) {
+    block_.reset(new (std::nothrow) uint8_t[initial + pad_]);
+    size_ = block_ ? initial : 0;
+}
+
+bool GrowBuffer::Grow(size_t need) {
+    if (need <= size_ && block_) return true;
+    block_.reset();
+    size_ = 0;
+    block_.reset(new (std::nothrow) uint8_t[need + pad_]);
+    if (!block_) return false;
+    size_ = need;
+    return true;
+}
+
+std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
+                                    DecodeScratch& scratch, int64_t maxPixels,
+                                    ImageHeader& header) {
+    return DecodeRecord(body, palette, scratch.RowTable, scratch.PixelBuffer, maxPixels, header);
+}
+
+std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
+                                    GrowBuffer& rowTable, GrowBuffer& pixels, int64_t maxPixels,
+                                    ImageHeader& header) {
+    const int32_t L = int32_t(body.size());  // at most 65,535
+    const uint8_t* rec = body.data();
+    if (L < kBodyHeader) return Failure(Msg::RecordShort, L);
+    header = {kd::LoadS32(rec), kd::LoadS32(rec + 4), kd::LoadS32(rec + 8), kd::LoadS32(rec + 12)};
+    const int32_t W = header.Width, H = header.Height;
+    if (W < 0 || H < 0) return Failure(Msg::RecordNegativeSize, W, H);
+    // The TGA header keeps 16 bits of each side; a wider image would be a corrupt file.
+    if (W > 0xFFFF || H > 0xFFFF || int64_t(W) * H > maxPixels)
+        return Failure(Msg::RecordTooLarge, W, H);
+    const int64_t total = int64_t(W) * H;
+
+    uint32_t colours[256];
+    if (H > 0) {
+        // The palette rule: a first row offset that points right behind a table at 16 means
+        // the image has no palette of its own.
+        const int64_t tableAtHeader = kBodyHeader + int64_t(H) * 4;
+        const bool bare = L >= kBodyHeader + 4 && kd::LoadU32(rec + kBodyHeader) == tableAtHeader;
+        const int64_t tableAt = bare ? kBodyHeader : kBodyHeader + kPaletteBytes;
+        if (tableAt + int64_t(H) * 4 > L)
+            return Failure(bare ? Msg::RowTablePastRecord : Msg::RowTableAndPalettePastRecord, L);
+        if (!rowTable.Grow(size_t(H) * 4 + 4)) return Failure(Msg::RowsNoMemory, H);
+        uint32_t* rows = reinterpret_cast<uint32_t*>(rowTable.Data());
+        for (int32_t r = 0; r < H; ++r) {
+            rows[r] = kd::LoadU32(rec + tableAt + r * 4);
+            if (rows[r] > uint32_t(L)) return Failure(Msg::RowStartsPastRecord, r, L);
+        }
+        rows[H] = uint32_t(L);
+        for (int i = 0; i < 256; ++i)
+            colours[i] =
+                Bgra(bare ? palette[size_t(i)] : kd::LoadU16(rec + kBodyHeader + i * 2), 255);
+    }
+
+    if (!pixels.Grow(size_t(total) * 4)) return Failure(Msg::PixelsNoMemory, W, H);
+    uint8_t* out = pixels.Data();
+    std::memset(out, 0, size_t(total) * 4);
+
+    const uint32_t* rows = reinterpret_cast<const uint32_t*>(rowTable.Data());
+    const uint8_t* const recEnd = rec + L;
+    for (int32_t r = 0; r < H; ++r) {
+        const uint8_t* p = rec + rows[r];
+        const uint8_t* const rowEnd = rec + rows[r + 1];
+        if (p >= rowEnd) continue;
+        // Every byte is fetched as ReadByte does: past the record it reads 0 and stays put.
+        auto next = [&]() -> uint8_t { return p < recEnd ? *p++ : 0; };
+        uint8_t* const row = out + int64_t(r) * W * 4;
+        int64_t x = 0;
+        // A run may cross the right edge into the next row's place, but never the image's end.
+        const int64_t room = total - int64_t(r) * W;
+        for (;;) {
+            const uint8_t code = next();
+            if (code == 0) break;
+            const int n = code & 0x3F;
+            switch (code >> 6) {
+                case 3:  // transparent skip: the pixels stay as cleared
+                    x += n;
+                    break;
+                case 1: {  // n opaque pixels, an index each
+                    if (x + n > room) return Failure(Msg::RowPastImageEnd, r);
+                    uint8_t* at = row + x * 4;
+                    if (recEnd - p >= n) {  // the common case: every index inside the record
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
+                        p += n;
+                    } else {
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
+                    }
+                    x += n;
+                    break;
+                }
+                default: {  // runs of one colour
+                    uint32_t v;
+                    int count = n;
+                    if (code >> 6 == 2) {  // opaque; 0x80 only consumes its index
+                        v = colours[next()];
+                    } else if (code & 0x20) {  // one pixel, alpha in the code
+                        v = WithAlpha(colours[next()], Alpha8(code));
+                        count = 1;
+                    } else {  // a run with its own alpha byte
+                        const uint8_t alpha = next();
+                        v = WithAlpha(colours[next()], Alpha8(alpha));
+                        count = code & 0x1F;
+                    }
+                    if (x + count > room) return Failure(Msg::RowPastImageEnd, r);
+                    FillRun(row + x * 4, v, count);
+                    x += count;
+                    break;
+                }
+            }
+            if (x >= W || p >= rowEnd) break;
+        }
+    }
+    return std::nullopt;
+}
+
+DecodeError DecodeImage(std::span<const uint8_t> body, const EntryPalette& palette,
+                        GrowBuffer& rowTable, GrowBuffer& pixels, int64_t maxPixels,
+                        ImageHeader& header) {
+    std::optional<Failure> failure =
+        DecodeRecord(body, palette, rowTable, pixels, maxPixels, header);
+    if (!failure) return std::nullopt;
+    // The line as the log would have it, for record 0, without its subject.
+    const std::string line = MessageText(failure->Prepend(int64_t(0)));
+    constexpr std::string_view kSubject = "Image record at 0 ";
+    return line.substr(line.rfind(kSubject, 0) == 0 ? kSubject.size() : 0);
+}
+
+}  // namespace dravik
