@@ -1,4 +1,7 @@
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "dravik/cli/cli.h"
 #include "kd/file_io.h"
@@ -18,6 +21,16 @@ std::filesystem::path ProgramDir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return DravikCli(args, ProgramDir(argv[0]), stdout, std::cerr);
+    // Nothing unexpected leaves without a word: the last handler names it and fails.
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        return DravikCli(args, ProgramDir(argv[0]), stdout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::fputs("dravik-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dravik-cli: unexpected failure: %s\n", e.what());
+    } catch (...) {
+        std::fputs("dravik-cli: unexpected failure\n", stderr);
+    }
+    return 1;
 }

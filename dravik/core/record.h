@@ -56,8 +56,7 @@ struct DecodeScratch {
 // outside the pixels; a record that would need either is refused. A failure's arguments leave
 // room for the record's position in front (Failure::Prepend), which only the caller knows.
 std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
-                                    DecodeScratch& scratch, int64_t maxPixels,
-                                    ImageHeader& header);
+                                    DecodeScratch& scratch, int64_t maxPixels, ImageHeader& header);
 
 // The same with the two buffers given apart.
 std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,

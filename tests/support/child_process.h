@@ -1,0 +1,110 @@
+// Runs a program as a child process, for tests of what only a whole process shows: exit
+// status, standard streams, resource limits, signals.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fixture {
+
+struct ChildOptions {
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::string stdoutPath = "/dev/null";
+    std::string stderrPath = "/dev/null";
+};
+
+class Child {
+  public:
+    Child(const std::vector<std::string>& argv, const ChildOptions& options) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        // The child: only async-signal-safe calls until exec.
+        const int out = ::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+        if (options.fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            Wait(std::chrono::seconds(10));
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void Kill(int sig) { ::kill(pid_, sig); }
+
+    // The wait status, or nullopt when the child is still running after `timeout`.
+    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!status_) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                status_ = status;
+                break;
+            }
+            if (r < 0 || std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct ChildRun {
+    bool finished = false;  // within the timeout
+    int exitCode = -1;      // -1 when ended by a signal
+    std::string out, err;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `argv` to its end (or kills it after `timeout`), its output kept in `scratch`.
+inline ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
+                         std::chrono::milliseconds timeout, ChildOptions options = {}) {
+    options.stdoutPath = (scratch / "child.out").string();
+    options.stderrPath = (scratch / "child.err").string();
+    ChildRun run;
+    {
+        Child child(argv, options);
+        const std::optional<int> status = child.Wait(timeout);
+        run.finished = status.has_value();
+        if (status && WIFEXITED(*status)) run.exitCode = WEXITSTATUS(*status);
+    }
+    run.out = ReadText(options.stdoutPath);
+    run.err = ReadText(options.stderrPath);
+    return run;
+}
+
+}  // namespace fixture
