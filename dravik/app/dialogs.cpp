@@ -1,10 +1,13 @@
 #include "dravik/app/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QTranslator>
 
 #include "dravik/app/about_dlg.h"
 
@@ -23,6 +26,17 @@ void QtDravikDialogs::ShowMessage(QWidget* owner, const QString& text) {
 void QtDravikDialogs::ShowAbout(QWidget* owner) {
     CAboutDlg about(owner);
     about.exec();
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 QIcon DravikIcon() {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class QCoreApplication;
+class QTranslator;
 class QWidget;
 
 class DravikDialogs {
@@ -25,6 +27,12 @@ class QtDravikDialogs : public DravikDialogs {
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowAbout(QWidget* owner) override;
 };
+
+// Puts Qt's own texts (the message box's buttons, the folder picker) into Chinese, as the
+// program speaks it everywhere, from qtbase_zh_CN.qm of the Qt installation. False when that
+// file is not there: the program then runs with Qt's English texts. The translator belongs to
+// `app`.
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 // The program icon (IDR_MAINFRAME), drawn rather than loaded so the program needs no files.
 QIcon DravikIcon();

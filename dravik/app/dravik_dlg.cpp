@@ -21,8 +21,6 @@
 
 namespace {
 
-const char16_t kAboutItem[] = u"关于 Dravik(&A)...";  // IDS_ABOUTBOX
-
 QString Utf8(const std::filesystem::path& p) {
     return QString::fromStdString(kd::PathToUtf8(p));
 }
@@ -54,11 +52,11 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
         l->setGeometry(r);
         return l;
     };
-    label(QStringLiteral("游戏目录:(经典版选择游戏所在目录,唯美版选择vmres目录)"), 7, 7, 213, 8);
+    label(tr("游戏目录:(经典版选择游戏所在目录,唯美版选择vmres目录)"), 7, 7, 213, 8);
     gameDirEdit_ = new QLineEdit(this);
     gameDirEdit_->setObjectName(QStringLiteral("IDC_GAME_DIR"));
     gameDirEdit_->setGeometry(du.Rect(7, 17, 204, 12));
-    label(QStringLiteral("导出目录:(建议选择NTFS分区上的目录)"), 7, 37, 141, 8);
+    label(tr("导出目录:(建议选择NTFS分区上的目录)"), 7, 37, 141, 8);
     exportDirEdit_ = new QLineEdit(this);
     exportDirEdit_->setObjectName(QStringLiteral("IDC_EXPORT_DIR"));
     exportDirEdit_->setGeometry(du.Rect(7, 47, 204, 12));
@@ -78,7 +76,7 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_btnGo = button(QStringLiteral("Go"), "IDC_GO", 219, 77, 18, 12);
-    label(QStringLiteral("请按照说明文档操作\t\t\tDravik 开发组"), 7, 97, 230, 8);
+    label(tr("请按照说明文档操作\t\t\tDravik 开发组"), 7, 97, 230, 8);
 
     setTabOrder(gameDirEdit_, exportDirEdit_);
     setTabOrder(exportDirEdit_, browseGame_);
@@ -91,13 +89,18 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
 
 #ifndef Q_OS_WIN
     // No system menu to extend here: the about item lives in the window's context menu.
-    auto* about = new QAction(QString::fromUtf16(kAboutItem), this);
+    auto* about = new QAction(AboutItemText(), this);
     about->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 #endif
     OnInitDialog();
+}
+
+// IDS_ABOUTBOX
+QString CDravikDlg::AboutItemText() {
+    return tr("关于 Dravik(&A)...");
 }
 
 void CDravikDlg::OnInitDialog() {
@@ -120,7 +123,7 @@ void CDravikDlg::OnSysCommand(int id) {
 }
 
 void CDravikDlg::OnBrowseGameDir() {
-    const auto dir = dialogs_.BrowseForFolder(this, QStringLiteral("请选择游戏目录:"));
+    const auto dir = dialogs_.BrowseForFolder(this, tr("请选择游戏目录:"));
     if (!dir || *dir == m_strGameDir) return;
     m_strGameDir = *dir;
     m_bGameDirChanged = true;
@@ -128,7 +131,7 @@ void CDravikDlg::OnBrowseGameDir() {
 }
 
 void CDravikDlg::OnBrowseExportDir() {
-    const auto dir = dialogs_.BrowseForFolder(this, QStringLiteral("请选择导出目录:"));
+    const auto dir = dialogs_.BrowseForFolder(this, tr("请选择导出目录:"));
     if (!dir) return;
     m_strExportDir = *dir;
     UpdateData(false);
@@ -138,14 +141,14 @@ void CDravikDlg::OnGo() {
     m_btnGo->setEnabled(false);
     UpdateData(true);
     if (m_strGameDir.isEmpty()) {
-        dialogs_.ShowMessage(this, QStringLiteral("请先选择游戏目录！"));
+        dialogs_.ShowMessage(this, tr("请先选择游戏目录！"));
         m_btnGo->setEnabled(true);
         return;
     }
     m_strGameDir =
         QString::fromStdString(dravik::WithTrailingSeparator(m_strGameDir.toStdString()));
     if (m_strExportDir.isEmpty()) {
-        dialogs_.ShowMessage(this, QStringLiteral("请先选择导出目录！"));
+        dialogs_.ShowMessage(this, tr("请先选择导出目录！"));
         m_btnGo->setEnabled(true);
         return;
     }
@@ -157,29 +160,29 @@ void CDravikDlg::OnGo() {
     request.exportDir = m_strExportDir.toStdString();
     request.configPath = configPath_;
     request.gameDirChanged = m_bGameDirChanged;
-    m_bGameDirChanged = false;
     const dravik::RunSummary summary = dravik::RunExtraction(ws_, request, [this](int pos) {
         if (m_progress->value() != pos) m_progress->setValue(pos);
     });
+    // A refused configuration starts nothing: the packages were not closed, so the next run
+    // still has to.
+    if (summary.started) m_bGameDirChanged = false;
     dialogs_.ShowMessage(this, ClosingMessage(summary.imagesWritten, summary.errors));
     m_btnGo->setEnabled(true);
 }
 
 // "完毕！" alone only for a clean run: errors, and a log kept away from the program, are said.
 QString CDravikDlg::ClosingMessage(int images, int errors) const {
-    QString text = QStringLiteral("完毕！");
+    QString text = tr("完毕！");
     const QString where = Utf8(log_.path);
     if (errors > 0 && !log_.path.empty())
-        text += QStringLiteral("\n已写出 %1 个图像，记录了 %2 个错误，详见日志：%3")
+        text += tr("\n已写出 %1 个图像，记录了 %2 个错误，详见日志：%3")
                     .arg(images)
                     .arg(errors)
                     .arg(where);
     else if (errors > 0)
-        text += QStringLiteral("\n已写出 %1 个图像，发生了 %2 个错误（日志无法创建）")
-                    .arg(images)
-                    .arg(errors);
+        text += tr("\n已写出 %1 个图像，发生了 %2 个错误（日志无法创建）").arg(images).arg(errors);
     else if (log_.fallback && !log_.path.empty())
-        text += QStringLiteral("\n日志：%1").arg(where);
+        text += tr("\n日志：%1").arg(where);
     return text;
 }
 
@@ -200,7 +203,7 @@ void CDravikDlg::showEvent(QShowEvent* event) {
     systemMenuReady_ = true;
     if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, reinterpret_cast<const wchar_t*>(kAboutItem));
+        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, AboutItemText().toStdWString().c_str());
     }
 }
 

@@ -56,6 +56,7 @@ class CDravikDlg : public QDialog {
 
   private:
     void OnInitDialog();
+    static QString AboutItemText();
     QString ClosingMessage(int images, int errors) const;
 
     dravik::Workspace& ws_;

@@ -4,10 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTranslator>
 #include <algorithm>
 #include <deque>
 
@@ -238,6 +242,48 @@ TEST(DravikApp, LogGoesToTheStateFolderWhenTheProgramFolderIsNotWritable) {
     EXPECT_TRUE(dialogs.messages[0].contains(QString::fromStdString(app.Log().path.string())));
     app.FreeWorkspace();
     EXPECT_FALSE(ReadLogLines(app.Log().path).empty());
+}
+
+// A configuration that is no regular file (here a folder) is one error line, and the run does
+// not start: no package is closed or opened, no cache read, and the pending close of the
+// packages waits for the next run that starts.
+TEST_F(DravikDlgTest, RefusedConfigurationStartsNoRun) {
+    fs::create_directories(app.ConfigPath());
+    dialogs.folders = {MakeGame("game")};
+    dlg->BrowseGameButton()->click();
+    dlg->ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+    dlg->m_btnGo->click();
+    EXPECT_EQ(Log(), std::vector<std::string>{"[ERROR] \"" + app.ConfigPath().string() +
+                                              "\" is not a regular file; the configuration is "
+                                              "not read."});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(
+        dialogs.messages[0].startsWith(QStringLiteral("完毕！\n已写出 0 个图像，记录了 1 个错误")))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+    EXPECT_TRUE(dlg->m_bGameDirChanged);
+    EXPECT_TRUE(dlg->m_btnGo->isEnabled());
+
+    fs::remove(app.ConfigPath());
+    dlg->m_btnGo->click();
+    const auto lines = Log();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "[LOG] CloseAllDataFile.");
+    EXPECT_TRUE(fs::exists(dir.Path() / "out" / "00000000_0000_0000.tga"));
+    EXPECT_FALSE(dlg->m_bGameDirChanged);
+}
+
+TEST(DravikApp, QtsOwnButtonsSpeakChinese) {
+    App();
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    QTranslator* translator = InstallQtTranslations(*App());
+    ASSERT_NE(translator, nullptr);
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ class CliProcessTest : public testing::Test {
         CacheImage bare;
         bare.Width = bare.Height = 1;
         bare.Rows = {{0x81, 1}};
-        WriteCache(game, BuildCache({{WeaponInfo(2), 4, 2, std::vector(8, std::optional(bare)), {}}}));
+        WriteCache(game,
+                   BuildCache({{WeaponInfo(2), 4, 2, std::vector(8, std::optional(bare)), {}}}));
         WriteZipPackage(game / "mypal.wdf", {{"mypal/weapon/2.pal", BuildPal({{}, {255, 0, 0}})}});
     }
     ChildRun Run(std::vector<std::string> args, ChildOptions options = {},
@@ -62,7 +63,8 @@ TEST_F(CliProcessTest, ConfigurationThatIsNoSmallRegularFileIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const ChildRun r = Run({"--config", c.path, "--log", log, game.string(), exportDir}, {}, 5s);
+        const ChildRun r =
+            Run({"--config", c.path, "--log", log, game.string(), exportDir}, {}, 5s);
         ASSERT_TRUE(r.finished) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << c.path;
         EXPECT_EQ(r.exitCode, 1) << c.path;
@@ -102,8 +104,13 @@ TEST_F(CliProcessTest, LogThatCannotBeWrittenIsAFailure) {
         ChildOptions options;
         const char* said;
     } cases[] = {
-        {"log_on_full_disk", {"--log", "/dev/full"}, {}, "the log \"/dev/full\" could not be written"},
-        {"log_over_file_size_limit", {"--log", log}, {.fileSizeLimit = 300},
+        {"log_on_full_disk",
+         {"--log", "/dev/full"},
+         {},
+         "the log \"/dev/full\" could not be written"},
+        {"log_over_file_size_limit",
+         {"--log", log},
+         {.fileSizeLimit = 300},
          "could not be written: File too large"},
     };
     for (Case& c : cases) {
@@ -130,8 +137,7 @@ TEST_F(CliProcessTest, StandardOutputThatCannotBeWrittenIsAFailure) {
         EXPECT_NE(err.str().find("could not be written: No space left on device"),
                   std::string::npos)
             << err.str();
-        EXPECT_NE(err.str().find("standard output"), std::string::npos)
-            << err.str();
+        EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
     }
 }
 
@@ -199,7 +205,7 @@ TEST_F(CliProcessTest, KilledRunLeavesNoPartImage) {
     const std::regex name(R"((\d{8})_(\d{4})_(\d{4})\.tga)");
     int interrupted = 0;
     const std::pair<int, std::chrono::milliseconds> kills[] = {
-        {SIGKILL, 5ms},  {SIGTERM, 10ms}, {SIGKILL, 15ms},  {SIGTERM, 25ms},
+        {SIGKILL, 5ms},  {SIGTERM, 10ms}, {SIGKILL, 15ms}, {SIGTERM, 25ms},
         {SIGKILL, 40ms}, {SIGTERM, 60ms}, {SIGKILL, 100ms}};
     for (const auto& [sig, after] : kills) {
         fs::remove_all(exportDir);
