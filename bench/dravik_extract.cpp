@@ -13,8 +13,10 @@
 
 #include "builders/cache_builder.h"
 #include "builders/cache_package.h"
-#include "dravik/core/cache.h"
-#include "dravik/core/workspace.h"
+#include "dravik/core/log.h"
+#include "dravik/core/record.h"
+#include "dravik/core/run.h"
+#include "dravik/core/wfile.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -86,33 +88,36 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 void BM_ExtractVersusFwrite(benchmark::State& state) {
     Fixture fx;
-    dravik::Workspace ws;
-    ws.packages.OpenDataFile("mypal.wdf", fx.root / "game");
-    ws.log.Open(fx.root / "log.txt");
+    dravik::Log log;
+    dravik::WPackages packages;
+    dravik::RunState run;
+    dravik::Scratch scratch;
+    packages.OpenDataFile("mypal.wdf", fx.root / "game");
+    log.Open(fx.root / "log.txt");
     const size_t fileSize = 18 + kSide * kSide * 4;
     std::vector<uint8_t> bytes(fileSize, 0x5A);
     const int images = kEntries * kColumns * kRows;
 
     double extractTotal = 0, fwriteTotal = 0;
-    int run = 0;
+    int round = 0;
     for (auto _ : state) {
         double extract = 0, plain = 0;
         auto doExtract = [&] {
-            const fs::path out = fx.root / ("x" + std::to_string(run));
-            ws.exportDir = out.string() + "/";
+            const fs::path out = fx.root / ("x" + std::to_string(round));
+            run.exportDir = out.string() + "/";
             fs::create_directories(out);
-            const int before = ws.imagesWritten;
+            const int before = run.imagesWritten;
             const auto t0 = std::chrono::steady_clock::now();
-            dravik::ExtractCache(ws, fx.root / "game/v3d_cache/v3d.hdr",
+            dravik::ExtractCache(log, packages, run, scratch, fx.root / "game/v3d_cache/v3d.hdr",
                                  fx.root / "game/v3d_cache/v3d.dat", {});
-            ws.log.Flush();
+            log.Flush();
             extract = Seconds(std::chrono::steady_clock::now() - t0);
-            if (ws.imagesWritten - before != images)
+            if (run.imagesWritten - before != images)
                 state.SkipWithError("not every image was written");
             fs::remove_all(out);
         };
         auto doFwrite = [&] {
-            const fs::path out = fx.root / ("f" + std::to_string(run));
+            const fs::path out = fx.root / ("f" + std::to_string(round));
             fs::create_directories(out);
             char name[64];
             const auto t0 = std::chrono::steady_clock::now();
@@ -127,20 +132,20 @@ void BM_ExtractVersusFwrite(benchmark::State& state) {
             plain = Seconds(std::chrono::steady_clock::now() - t0);
             fs::remove_all(out);
         };
-        if (run % 2 == 0) {
+        if (round % 2 == 0) {
             doExtract();
             doFwrite();
         } else {
             doFwrite();
             doExtract();
         }
-        ++run;
+        ++round;
         state.SetIterationTime(extract);
         extractTotal += extract;
         fwriteTotal += plain;
     }
-    state.counters["extract_images_per_s"] = images * run / extractTotal;
-    state.counters["fwrite_files_per_s"] = images * run / fwriteTotal;
+    state.counters["extract_images_per_s"] = images * round / extractTotal;
+    state.counters["fwrite_files_per_s"] = images * round / fwriteTotal;
     state.counters["ratio"] = fwriteTotal / extractTotal;
 }
 
@@ -151,7 +156,7 @@ void BM_DecodeVersusMemcpy(benchmark::State& state) {
     for (int i = 0; i < 16; ++i) bodies.push_back(SpriteImage(i).Body());
     dravik::EntryPalette palette{};
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint16_t(i * 257);
-    dravik::GrowBuffer rows(2048), pixels(65536);
+    dravik::DecodeScratch scratch;
     std::vector<uint8_t> from(kSide * kSide * 4, 1), to(kSide * kSide * 4);
     double decode = 0, copy = 0;
     size_t n = 0;
@@ -159,13 +164,13 @@ void BM_DecodeVersusMemcpy(benchmark::State& state) {
         const Bytes& body = bodies[n++ % bodies.size()];
         dravik::ImageHeader header;
         const auto t0 = std::chrono::steady_clock::now();
-        auto error =
-            dravik::DecodeImage(body, palette, rows, pixels, dravik::kDefaultMaxPixels, header);
+        auto failure =
+            dravik::DecodeRecord(body, palette, scratch, dravik::kDefaultMaxPixels, header);
         const auto t1 = std::chrono::steady_clock::now();
         std::memcpy(to.data(), from.data(), to.size());
         benchmark::DoNotOptimize(to.data());
         const auto t2 = std::chrono::steady_clock::now();
-        if (error) state.SkipWithError(error->c_str());
+        if (failure) state.SkipWithError(dravik::MessageText(failure->Prepend(0)).c_str());
         decode += Seconds(t1 - t0);
         copy += Seconds(t2 - t1);
         state.SetIterationTime(Seconds(t1 - t0));

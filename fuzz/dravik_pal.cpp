@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dravik/core/palette.h"
-#include "dravik/core/workspace.h"
+#include "dravik/core/wfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -16,10 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     dravik::WPackages packages;
     packages.Add("memory", dravik::MakeMemoryPackage({{name, pal}}));
-    dravik::Log log;
     dravik::WFile file(packages);
     dravik::EntryPalette palette{};
-    dravik::LoadEntryPalette(log, info, file, palette);
+    const dravik::PaletteLookup lookup = dravik::LoadEntryPalette(info, file, palette);
+    // Found, or refused with the one failure that names the file; never both.
+    if (lookup.found == bool(lookup.failure)) __builtin_trap();
+    if (lookup.failure && lookup.failure->code != dravik::Msg::NotPalFile) __builtin_trap();
+    if (!lookup.found && palette != dravik::EntryPalette{}) __builtin_trap();
     // Only colours that the file holds (in part, for the last one) may be set.
     const size_t entries = pal.size() >= 8 ? (pal.size() - 8 + 3) / 4 : 0;
     for (size_t k = std::min<size_t>(entries, 256); k < 256; ++k)
