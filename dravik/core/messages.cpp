@@ -28,7 +28,6 @@ constexpr Entry kTable[] = {
     {Msg::IndexPastEnd, E, "v3d.hdr's index of %u bytes runs past the end of the file."},
     {Msg::IndexNoMemory, E, "malloc for v3dh index fails."},
     {Msg::IndexHoldsNoImage, E, "v3d.hdr's index holds no image."},
-    {Msg::ListBeyondSlots, E, "Index list at slot %u lies beyond the %u slots."},
     {Msg::ListRunsOff, E, "Index list at slot %u runs off the end of the %u slots."},
     {Msg::ListRunsIntoWalked, E,
      "Index list at slot %u runs into slot %u, which was already walked."},

@@ -25,7 +25,6 @@ enum class Msg : uint8_t {
     IndexPastEnd,
     IndexNoMemory,
     IndexHoldsNoImage,
-    ListBeyondSlots,
     ListRunsOff,
     ListRunsIntoWalked,
     ChildBeyondSlots,
