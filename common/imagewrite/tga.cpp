@@ -22,6 +22,7 @@ void EncodeTga(const BgraView& image, TgaRows rows, std::vector<uint8_t>& out) {
     const auto header = TgaHeader(image.width, image.height, rows);
     std::memcpy(out.data(), header.data(), header.size());
     uint8_t* at = out.data() + kTgaHeaderSize;
+    if (rowBytes == 0) return;  // no pixels (and maybe no pointer) to copy
     for (int32_t i = 0; i < image.height; ++i, at += rowBytes) {
         const int32_t y = rows == TgaRows::TopDown ? i : image.height - 1 - i;
         std::memcpy(at, image.Row(y), rowBytes);

@@ -50,8 +50,9 @@ ExportCanvas TWasFile::ExportCanvasOf() const {
 
 void TWasFile::RenderExportFrame(const ExportCanvas& canvas, int32_t index,
                                  const Surface32& out) const {
-    for (int32_t y = 0; y < canvas.Height; ++y)
-        std::memset(out.Row(y), 0, size_t(canvas.Width) * 4);
+    if (canvas.Width > 0)
+        for (int32_t y = 0; y < canvas.Height; ++y)
+            std::memset(out.Row(y), 0, size_t(canvas.Width) * 4);
     DrawFrame32(out, canvas.KeyX, canvas.KeyY, index);
 }
 
