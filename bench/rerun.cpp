@@ -103,7 +103,8 @@ void BM_KrombyExportRerun(benchmark::State& state) {
         s.Frames.push_back(Frame::Encode(0, 0, kSide, kSide, px));
     }
     const Bytes sprite = s.Build();
-    WriteSchemeFile((root / "dark.wsln").string(), {{0, 255, DyeMatrix{128, 0, 0, 0, 128, 0, 0, 0, 128}}});
+    WriteSchemeFile((root / "dark.wsln").string(),
+                    {{0, 255, DyeMatrix{128, 0, 0, 0, 128, 0, 0, 0, 128}}});
     Rerun(state, root, [&](const fs::path& out, bool changed) {
         kd::WriteWholeFile(out / "hero.was", sprite);
         std::vector<std::string> args{KROMBY_CLI, "export", (out / "hero.was").string()};
@@ -118,7 +119,8 @@ void BM_DravikRerun(benchmark::State& state) {
     std::vector<CacheImage> images;
     for (int i = 0; i < 16; ++i) {
         std::vector<CachePixel> px(kSide * kSide);
-        for (size_t p = 0; p < px.size(); ++p) px[p] = {uint8_t(p % 5 ? 32 : 12), uint8_t(i * 9 + p)};
+        for (size_t p = 0; p < px.size(); ++p)
+            px[p] = {uint8_t(p % 5 ? 32 : 12), uint8_t(i * 9 + p)};
         images.push_back(CacheImage::Encode(kSide, kSide, px));
     }
     std::vector<CacheEntry> entries;
@@ -131,19 +133,24 @@ void BM_DravikRerun(benchmark::State& state) {
     for (const char* name : {"a.wdf", "b.wdf"}) {
         std::vector<PalColour> colours(256);
         for (int i = 0; i < 256; ++i)
-            colours[size_t(i)] = {uint8_t(i), uint8_t(name[0] == 'a' ? 255 - i : i), uint8_t(i * 3)};
+            colours[size_t(i)] = {uint8_t(i), uint8_t(name[0] == 'a' ? 255 - i : i),
+                                  uint8_t(i * 3)};
         std::map<std::string, Bytes> pals;
-        for (int w = 0; w < 4; ++w) pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
+        for (int w = 0; w < 4; ++w)
+            pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
         WriteZipPackage(root / "game" / name, pals);
         const std::string ini = std::string("[wdf]\nnum=1\nname0=") + name + "\n";
         kd::WriteWholeFile(root / (name + std::string(".ini")),
                            std::vector<uint8_t>(ini.begin(), ini.end()));
     }
     Rerun(state, root, [&](const fs::path& out, bool changed) {
-        return std::vector<std::string>{DRAVIK_CLI, "--config",
+        return std::vector<std::string>{DRAVIK_CLI,
+                                        "--config",
                                         (root / (changed ? "b.wdf.ini" : "a.wdf.ini")).string(),
-                                        "--log", (root / "log.txt").string(),
-                                        (root / "game").string(), out.string()};
+                                        "--log",
+                                        (root / "log.txt").string(),
+                                        (root / "game").string(),
+                                        out.string()};
     });
 }
 

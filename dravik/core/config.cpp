@@ -8,12 +8,6 @@
 #include <cstring>
 #include <map>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "dravik/core/workspace.h"
 #include "kd/file_io.h"
 
@@ -126,51 +120,19 @@ std::vector<std::string> PackageNamesFromConfig(std::string_view text) {
 
 namespace {
 
-// The whole of a configuration file, at most kMaxConfigBytes. The kind of file is checked on
-// the open descriptor, and the open itself cannot block on a FIFO.
+// The whole of a configuration file, at most kMaxConfigBytes; the file layer checks the kind
+// of file before it reads, and never blocks on a FIFO.
 std::optional<Failure> ReadConfigBytes(const std::filesystem::path& path, std::string& text) {
-    const std::string shown = kd::PathToUtf8(path);
-#ifdef _WIN32
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return std::nullopt;
-    if (!std::filesystem::is_regular_file(status)) return Failure(Msg::ConfigNotRegular, shown);
-    if (std::filesystem::file_size(path, ec) > kMaxConfigBytes)
-        return Failure(Msg::ConfigTooLarge, shown);
+    std::vector<uint8_t> bytes;
     try {
-        const std::vector<uint8_t> bytes = kd::ReadWholeFile(path);
-        text.assign(bytes.begin(), bytes.end());
+        kd::ReadWholeFile(path, bytes, {.maxBytes = kMaxConfigBytes});
     } catch (const kd::IoError& e) {
-        return Failure(Msg::ConfigUnreadable, shown, e.what());
-    }
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
         // As with the platform's profile functions, a missing file reads as an empty one.
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
+        return Failure(Msg::ConfigRefused, e.what());
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Failure(Msg::ConfigNotRegular, shown);
-    if (uint64_t(st.st_size) > kMaxConfigBytes) return Failure(Msg::ConfigTooLarge, shown);
-    // Read to the end, not to the size seen: a file that grows meanwhile is still bounded.
-    text.resize(size_t(kMaxConfigBytes) + 1);
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Failure(Msg::ConfigUnreadable, shown, std::strerror(errno));
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    if (got > kMaxConfigBytes) return Failure(Msg::ConfigTooLarge, shown);
-    text.resize(got);
-#endif
+    text.assign(bytes.begin(), bytes.end());
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ constexpr uint64_t kMaxConfigBytes = uint64_t(1) << 20;
 std::vector<std::string> PackageNamesFromConfig(std::string_view text);
 // The same from a file into `names`. A missing file is an empty configuration. Anything but
 // a regular file (a directory, a FIFO, a device), a file over kMaxConfigBytes or one that
-// cannot be read is refused: the failure says why, and `names` is left empty.
+// cannot be read is refused without reading it: the failure says why, and `names` is left
+// empty.
 std::optional<Failure> ReadPackageConfig(const std::filesystem::path& path,
                                          std::vector<std::string>& names);
 

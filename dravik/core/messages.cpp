@@ -19,9 +19,7 @@ constexpr Severity I = Severity::Info, E = Severity::Error;
 constexpr Entry kTable[] = {
     {Msg::CloseAllDataFile, I, "CloseAllDataFile."},
     {Msg::OpenFails, E, "Open \"%s\" fails."},
-    {Msg::ConfigNotRegular, E, "\"%s\" is not a regular file; the configuration is not read."},
-    {Msg::ConfigTooLarge, E, "\"%s\" is larger than 1 MiB; the configuration is not read."},
-    {Msg::ConfigUnreadable, E, "Read \"%s\" fails: %s."},
+    {Msg::ConfigRefused, E, "%s; the configuration is not read."},
     {Msg::HdrFlag, E, "v3d.hdr's flag error!"},
     {Msg::DatFlag, E, "v3d.dat's flag error!"},
     {Msg::IndexBlockBeyondEnd, E, "v3d.hdr's index block at %u lies beyond the end of the file."},

@@ -14,10 +14,8 @@ namespace dravik {
 enum class Msg : uint8_t {
     // Packages and configuration.
     CloseAllDataFile,
-    OpenFails,  // a package name or a cache file's path
-    ConfigNotRegular,
-    ConfigTooLarge,
-    ConfigUnreadable,
+    OpenFails,      // a package name or a cache file's path
+    ConfigRefused,  // the file layer's reason, naming the file
     // The index file.
     HdrFlag,
     DatFlag,

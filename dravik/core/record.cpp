@@ -43,9 +43,8 @@ void FillRun(uint8_t* at, uint32_t v, int n) {
 
 }  // namespace
 
-GrowBuffer::GrowBuffer(size_t initial, size_t headroom)
-    : headroom_(headroom), pad_((headroom + 15) / 16 * 16) {
-    block_.reset(new (std::nothrow) uint8_t[initial + pad_]);
+GrowBuffer::GrowBuffer(size_t initial) {
+    block_.reset(new (std::nothrow) uint8_t[initial]);
     size_ = block_ ? initial : 0;
 }
 
@@ -53,7 +52,7 @@ bool GrowBuffer::Grow(size_t need) {
     if (need <= size_ && block_) return true;
     block_.reset();
     size_ = 0;
-    block_.reset(new (std::nothrow) uint8_t[need + pad_]);
+    block_.reset(new (std::nothrow) uint8_t[need]);
     if (!block_) return false;
     size_ = need;
     return true;

@@ -11,7 +11,6 @@
 
 #include "dravik/core/messages.h"
 #include "dravik/core/palette.h"
-#include "dravik/core/tga.h"
 
 namespace dravik {
 
@@ -19,20 +18,15 @@ namespace dravik {
 // size asked for, without copying: the contents are the next user's to fill.
 class GrowBuffer {
   public:
-    // `headroom` bytes are kept in front of the block (room for a file header, so that header
-    // and pixels leave in one write).
-    explicit GrowBuffer(size_t initial, size_t headroom = 0);
+    explicit GrowBuffer(size_t initial);
     // False when the memory cannot be had; the buffer is then empty.
     bool Grow(size_t need);
-    uint8_t* Data() { return block_.get() + pad_; }
-    uint8_t* Front() { return Data() - headroom_; }
+    uint8_t* Data() { return block_.get(); }
     size_t Size() const { return size_; }
 
   private:
     std::unique_ptr<uint8_t[]> block_;
     size_t size_ = 0;
-    size_t headroom_;
-    size_t pad_;  // headroom rounded up, so that the block itself stays 16-byte aligned
 };
 
 // Largest image accepted, in pixels. A record of at most 65,535 bytes can still declare any
@@ -44,11 +38,11 @@ struct ImageHeader {
     int32_t KeyX = 0, KeyY = 0, Width = 0, Height = 0;
 };
 
-// The memory one decoder reuses from image to image. The pixels keep room for the TGA header
-// in front of them. Sizes at start hold an image of 16,384 pixels and 511 rows.
+// The memory one decoder reuses from image to image. Sizes at start hold an image of 16,384
+// pixels and 511 rows.
 struct DecodeScratch {
     GrowBuffer RowTable{2048};
-    GrowBuffer PixelBuffer{65536, kTgaHeaderSize};
+    GrowBuffer PixelBuffer{65536};
 };
 
 // Decodes an image record body into `scratch.PixelBuffer` (Width x Height x 4 bytes), using

@@ -8,6 +8,7 @@
 #include "dravik/core/log.h"
 #include "dravik/core/workspace.h"
 #include "kd/file_io.h"
+#include "kd/imagewrite/tga.h"
 #include "kd/le.h"
 
 namespace fs = std::filesystem;
@@ -15,42 +16,34 @@ namespace fs = std::filesystem;
 namespace dravik {
 namespace {
 
-// Writes `bytes` as the file `target` so that the final name never shows a part of them:
-// they go to a hidden file beside it, which is renamed over the target once closed. A run
-// killed meanwhile leaves at most that hidden file. A target that cannot be created, even
-// after making its missing directories, is a CreateFails; a failed write a WriteFails.
-std::optional<Failure> WriteImageFile(const std::string& path, const uint8_t* bytes, size_t size) {
+// Writes the TGA file of `pixels`. The file layer never shows a part of it under its name,
+// whatever fails and whenever the run is killed, and leaves a file that already holds exactly
+// these bytes alone. A target that cannot be created, even after making its missing
+// directories, is a CreateFails; one whose bytes could not all be written a WriteFails.
+std::optional<Failure> WriteImageFile(const std::string& path, const ImageHeader& header,
+                                      const uint8_t* pixels) {
+    const auto tga = kd::img::TgaHeader(header.Width, header.Height, kd::img::TgaRows::TopDown);
+    const std::span<const uint8_t> parts[2] = {
+        tga, {pixels, size_t(header.Width) * size_t(header.Height) * 4}};
     const fs::path target = kd::PathFromUtf8(path);
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
-    std::optional<kd::CheckedFile> out;
     try {
-        out.emplace(temp);
+        kd::WriteFileComplete(target, parts);
+        return std::nullopt;
     } catch (const kd::IoError&) {
-        // Most likely the export directory does not exist yet: make it with every missing
-        // level above it and try once more.
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        try {
-            out.emplace(temp);
-        } catch (const kd::IoError&) {
-            return Failure(Msg::CreateFails, path);
-        }
     }
+    // Most likely the export directory does not exist yet: make it with every missing level
+    // above it and try once more.
     std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
     try {
-        out->Write(bytes, size);
-        out->Close();
-    } catch (const kd::IoError&) {
-        out.reset();
-        fs::remove(temp, ec);  // a cut-off image is worse than none
-        return Failure(Msg::WriteFails, path);
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+        kd::WriteFileComplete(target, parts);
+        return std::nullopt;
+    } catch (const kd::IoError& e) {
+        // The file layer names the step that failed first in its message.
+        if (std::string_view(e.what()).starts_with("Cannot write "))
+            return Failure(Msg::WriteFails, path);
         return Failure(Msg::CreateFails, path);
     }
-    return std::nullopt;
 }
 
 // The image name of a walk item: sequence, row and column with at least 8, 4 and 4 digits.
@@ -92,12 +85,9 @@ bool ExportImage(Log& log, CacheFile& dat, const WalkItem& item, RunState& run, 
         return false;
     }
 
-    uint8_t* file = scratch.PixelBuffer.Front();  // the header goes right before the pixels
-    BuildTgaHeader(file, header.Width, header.Height);
-    const size_t bytes = kTgaHeaderSize + size_t(header.Width) * size_t(header.Height) * 4;
     path.assign(run.exportDir);
     AppendImageName(path, item);
-    if (auto failure = WriteImageFile(path, file, bytes)) {
+    if (auto failure = WriteImageFile(path, header, scratch.PixelBuffer.Data())) {
         log.Write(*failure);
         return false;
     }

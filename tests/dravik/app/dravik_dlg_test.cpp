@@ -253,9 +253,9 @@ TEST_F(DravikDlgTest, RefusedConfigurationStartsNoRun) {
     dlg->BrowseGameButton()->click();
     dlg->ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
     dlg->m_btnGo->click();
-    EXPECT_EQ(Log(), std::vector<std::string>{"[ERROR] \"" + app.ConfigPath().string() +
-                                              "\" is not a regular file; the configuration is "
-                                              "not read."});
+    EXPECT_EQ(Log(),
+              std::vector<std::string>{"[ERROR] Cannot read \"" + app.ConfigPath().string() +
+                                       "\": Is a directory; the configuration is not read."});
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(
         dialogs.messages[0].startsWith(QStringLiteral("完毕！\n已写出 0 个图像，记录了 1 个错误")))

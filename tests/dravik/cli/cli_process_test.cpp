@@ -56,10 +56,10 @@ TEST_F(CliProcessTest, ConfigurationThatIsNoSmallRegularFileIsRefusedAtOnce) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {"/dev/zero", "is not a regular file"},
-        {fifo.string(), "is not a regular file"},
-        {folder.string(), "is not a regular file"},
-        {large.string(), "is larger than 1 MiB"},
+        {"/dev/zero", "not a regular file"},
+        {fifo.string(), "not a regular file"},
+        {folder.string(), "Is a directory"},
+        {large.string(), "1048577 bytes, more than the 1048576 such a file may have"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -68,7 +68,10 @@ TEST_F(CliProcessTest, ConfigurationThatIsNoSmallRegularFileIsRefusedAtOnce) {
         ASSERT_TRUE(r.finished) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << c.path;
         EXPECT_EQ(r.exitCode, 1) << c.path;
-        EXPECT_NE(r.err.find("\"" + c.path + "\" " + c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"" + c.path + "\": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.reason) + "; the configuration is not read.\n"),
+                  std::string::npos)
+            << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(fs::exists(log)) << c.path;
         EXPECT_FALSE(fs::exists(exportDir)) << c.path;

@@ -58,8 +58,9 @@ TEST(IndexWalk, YieldsItemsInOrderWithTheirEntrysPaletteAndLines) {
     dravik::WPackages packages;
     std::vector<PalColour> colours(2);
     colours[1] = {0, 0, 255};
-    packages.Add("p", dravik::MakeMemoryPackage({{"mypal/weapon/1.pal", BuildPal(colours)},
-                                                 {"mypal/weapon/2.pal", Bytes{'n', 'o', 'p', 'e'}}}));
+    packages.Add("p",
+                 dravik::MakeMemoryPackage({{"mypal/weapon/1.pal", BuildPal(colours)},
+                                            {"mypal/weapon/2.pal", Bytes{'n', 'o', 'p', 'e'}}}));
     const CacheImage img = Solid(1, 1, 1);
     CacheEntry child{WeaponInfo(2), 1, 1, {img}, {}};
     CacheEntry first{WeaponInfo(1), 2, 2, {img, std::nullopt, std::nullopt, img}, {child}};
@@ -140,8 +141,7 @@ TEST(DecodeRecord, FailureIsACodeWithArgumentsForTheRecordsLine) {
     img.Rows = {{0x82, 1}, {0x83, 1}};  // row 1 runs past the image's end
     dravik::DecodeScratch scratch;
     dravik::ImageHeader header;
-    auto failure =
-        dravik::DecodeRecord(img.Body(), {}, scratch, dravik::kDefaultMaxPixels, header);
+    auto failure = dravik::DecodeRecord(img.Body(), {}, scratch, dravik::kDefaultMaxPixels, header);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, Msg::RowPastImageEnd);
     EXPECT_EQ(MessageText(failure->Prepend(int64_t(4096))),
@@ -160,7 +160,8 @@ TEST(Messages, ArgumentsTakeTheirTextsConversions) {
         {Message(Msg::RecordBeyondDat, uint32_t(4294967295u)),
          "Image record at 4294967295 lies beyond the end of v3d.dat."},
         {Message(Msg::OpenFails, ""), "Open \"\" fails."},
-        {Message(Msg::NotPalFile, "mypal/equip\\25_3.pal"), "mypal/equip\\25_3.pal is not a pal file."},
+        {Message(Msg::NotPalFile, "mypal/equip\\25_3.pal"),
+         "mypal/equip\\25_3.pal is not a pal file."},
         {Message(Msg::CreateFails, "/out/100%d/a.tga"), "create \"/out/100%d/a.tga\" fails."},
         {Message(Msg::TableCellsPastEnd, 40, -1, 1000),
          "Image table at 40 (-1 x 1000 cells) runs past the end of v3d.hdr."},
