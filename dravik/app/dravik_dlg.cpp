@@ -170,7 +170,8 @@ void CDravikDlg::OnGo() {
     m_btnGo->setEnabled(true);
 }
 
-// "完毕！" alone only for a clean run: errors, and a log kept away from the program, are said.
+// "完毕！" alone only for a clean run: errors, a log kept away from the program and a log that
+// could not be written are said.
 QString CDravikDlg::ClosingMessage(int images, int errors) const {
     QString text = tr("完毕！");
     const QString where = Utf8(log_.path);
@@ -183,6 +184,8 @@ QString CDravikDlg::ClosingMessage(int images, int errors) const {
         text += tr("\n已写出 %1 个图像，发生了 %2 个错误（日志无法创建）").arg(images).arg(errors);
     else if (log_.fallback && !log_.path.empty())
         text += tr("\n日志：%1").arg(where);
+    // A log that lost lines must not pass for a complete one.
+    if (ws_.log.WriteFailed()) text += tr("\n日志写入失败，内容不完整：%1").arg(where);
     return text;
 }
 

@@ -286,4 +286,16 @@ TEST(DravikApp, QtsOwnButtonsSpeakChinese) {
     delete translator;
 }
 
+TEST_F(DravikDlgTest, LogThatCannotBeWrittenIsSaidAtTheEnd) {
+    dravik::Workspace ws;
+    ASSERT_TRUE(ws.log.Open("/dev/full"));
+    CDravikDlg full(ws, dialogs, app.ConfigPath(), LogPlace{"/dev/full", false});
+    full.GameDirEdit()->setText(MakeGame("game"));
+    full.ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+    full.m_btnGo->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], QStringLiteral("完毕！\n日志写入失败，内容不完整：/dev/full"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "out" / "00000001_0000_0000.tga"));  // the run went on
+}
+
 }  // namespace
