@@ -10,7 +10,8 @@
 
 namespace dravik {
 
-// printf into a std::string; for messages that carry paths of any length.
+// printf into a std::string of any length (palette names are made with it). Log lines are
+// not: they come from the table of messages.h.
 std::string Format(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
