@@ -26,23 +26,24 @@ std::optional<Failure> WriteImageFile(const std::string& path, const ImageHeader
     const std::span<const uint8_t> parts[2] = {
         tga, {pixels, size_t(header.Width) * size_t(header.Height) * 4}};
     const fs::path target = kd::PathFromUtf8(path);
-    try {
-        kd::WriteFileComplete(target, parts);
-        return std::nullopt;
-    } catch (const kd::IoError&) {
-    }
-    // Most likely the export directory does not exist yet: make it with every missing level
-    // above it and try once more.
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    try {
-        kd::WriteFileComplete(target, parts);
-        return std::nullopt;
-    } catch (const kd::IoError& e) {
-        // The file layer names the step that failed first in its message.
-        if (std::string_view(e.what()).starts_with("Cannot write "))
-            return Failure(Msg::WriteFails, path);
-        return Failure(Msg::CreateFails, path);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            kd::WriteFileComplete(target, parts);
+            return std::nullopt;
+        } catch (const kd::IoError& e) {
+            // Most likely the export directory does not exist yet: make it with every missing
+            // level above it and try once more. (A full disk in a folder that exists is not
+            // worth a second attempt.)
+            std::error_code ec;
+            if (attempt == 0 && !fs::is_directory(target.parent_path(), ec)) {
+                fs::create_directories(target.parent_path(), ec);
+                continue;
+            }
+            // The file layer's message begins with the step that failed.
+            if (std::string_view(e.what()).starts_with("Cannot write "))
+                return Failure(Msg::WriteFails, path);
+            return Failure(Msg::CreateFails, path);
+        }
     }
 }
 

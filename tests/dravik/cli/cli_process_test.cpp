@@ -18,6 +18,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+CacheImage Solid(int32_t w, int32_t h) {
+    std::vector<CachePixel> px(size_t(w * h), {32, 1});
+    return CacheImage::Encode(w, h, px);
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class CliProcessTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -125,6 +140,18 @@ TEST_F(CliProcessTest, LogThatCannotBeWrittenIsAFailure) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.name << ": " << r.err;
         EXPECT_TRUE(fs::exists(fs::path(exportDir) / "00000000_0000_0001.tga")) << c.name;
     }
+}
+
+// An image whose bytes do not all fit (the file size limit here, a full disk elsewhere) is an
+// error line, and nothing of it stays in the export folder.
+TEST_F(CliProcessTest, ImageThatCannotBeWrittenIsAWriteError) {
+    WriteCache(game, BuildCache({{WeaponInfo(2), 1, 1, {Solid(20, 20)}, {}}}));
+    const ChildRun r = Run({game.string(), exportDir}, {.fileSizeLimit = 1000});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string path = exportDir + "/00000000_0000_0000.tga";
+    EXPECT_EQ(Matching(Split(r.out), "[ERROR]"),
+              std::vector<std::string>{"[ERROR] write \"" + path + "\" fails."});
+    EXPECT_TRUE(fs::is_empty(exportDir));
 }
 
 TEST_F(CliProcessTest, StandardOutputThatCannotBeWrittenIsAFailure) {
