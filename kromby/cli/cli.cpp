@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "kromby/messages/kromby_error.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/version.h"
 
@@ -17,8 +18,9 @@ const char kUsage[] =
     "  kromby-cli --help | --version\n"
     "A scheme's segments are applied in order to the sprite's palette before writing.\n";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A command line the tool cannot run: the message, then the usage.
+struct UsageError : KrombyError {
+    using KrombyError::KrombyError;
 };
 
 struct Command {
@@ -31,7 +33,7 @@ Command Parse(const std::vector<std::string>& args) {
     Command cmd;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--scheme") {
-            if (i + 1 == args.size()) throw UsageError("--scheme needs a file");
+            if (i + 1 == args.size()) throw UsageError(kmsg::Msg::CliSchemeNeedsFile);
             cmd.scheme = args[++i];
         } else if (cmd.verb.empty()) {
             cmd.verb = args[i];
@@ -41,11 +43,12 @@ Command Parse(const std::vector<std::string>& args) {
     }
     const size_t want = cmd.verb == "save" ? 2 : 1;
     if (cmd.verb != "export" && cmd.verb != "save" && cmd.verb != "info")
-        throw UsageError(cmd.verb.empty() ? "no command given"
-                                          : "unknown command '" + cmd.verb + "'");
+        throw cmd.verb.empty() ? UsageError(kmsg::Msg::CliNoCommand)
+                               : UsageError(kmsg::Msg::CliUnknownCommand, cmd.verb);
     if (cmd.files.size() != want)
-        throw UsageError("'" + cmd.verb + "' takes " + (want == 2 ? "FILE and OUT" : "one FILE"));
-    if (cmd.verb == "info" && cmd.scheme) throw UsageError("'info' takes no scheme");
+        throw UsageError(want == 2 ? kmsg::Msg::CliTakesFileAndOut : kmsg::Msg::CliTakesOneFile,
+                         cmd.verb);
+    if (cmd.verb == "info" && cmd.scheme) throw UsageError(kmsg::Msg::CliInfoTakesNoScheme);
     return cmd;
 }
 
@@ -97,8 +100,11 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         return 0;
     } catch (const UsageError& e) {
-        err << "kromby-cli: " << e.what() << "\n" << kUsage;
+        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n" << kUsage;
+    } catch (const KrombyError& e) {
+        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n";
     } catch (const std::exception& e) {
+        // file errors name their path and the system's reason themselves
         err << "kromby-cli: " << e.what() << "\n";
     }
     return 1;
