@@ -55,7 +55,7 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 std::string OverwriteQuestion(const std::string& path) {
-    return TMainForm::tr("文件%1已存在\r是否覆盖？")
+    return QCoreApplication::translate("TMainForm", "文件%1已存在\r是否覆盖？")
         .arg(QString::fromStdString(path))
         .toStdString();
 }

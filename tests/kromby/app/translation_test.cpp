@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,9 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolBar>
+#include <QXmlStreamReader>
+#include <cstdlib>
+#include <set>
 
 #include "kd/file_io.h"
 #include "kromby/app/about.h"
@@ -45,6 +49,60 @@ std::vector<QString> ShownTexts(QWidget& window, const std::vector<QWidget*>& da
     for (QTabBar* t : window.findChildren<QTabBar*>())
         for (int i = 0; i < t->count() && !isData(t); ++i) texts.push_back(t->tabText(i));
     return texts;
+}
+
+using TextKey = std::pair<std::string, std::string>;  // context, source text
+
+// What lupdate extracts from the viewer's sources, or nothing where it is not installed.
+const std::optional<std::set<TextKey>>& ExtractedTexts() {
+    static const std::optional<std::set<TextKey>> texts = []() -> std::optional<std::set<TextKey>> {
+        const std::string lupdate = KD_LUPDATE;
+        if (lupdate.empty()) return std::nullopt;
+        const TempDir out;
+        const std::string ts = out / "kromby.ts";
+        const std::string command = "'" + lupdate + "' -silent -I '" KD_SOURCE_DIR "' '" +
+                                    KD_SOURCE_DIR "/kromby' -ts '" + ts + "'";
+        if (std::system(command.c_str()) != 0) return std::nullopt;
+        QFile file(QString::fromStdString(ts));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        std::set<TextKey> found;
+        std::string context, source;
+        QXmlStreamReader xml(&file);
+        bool inSource = false, inName = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                inName = xml.name() == u"name";
+                if (xml.name() == u"source") inSource = true, source.clear();
+                // characters XML cannot hold, such as a lone carriage return
+                if (xml.name() == u"byte" && inSource)
+                    source += char(xml.attributes().value("value").mid(1).toInt(nullptr, 16));
+            } else if (xml.isCharacters()) {
+                if (inName) context = xml.text().toString().toStdString();
+                if (inSource) source += xml.text().toString().toStdString();
+            } else if (xml.isEndElement()) {
+                if (xml.name() == u"source") found.insert({context, source}), inSource = false;
+                inName = false;
+            }
+        }
+        return found;
+    }();
+    return texts;
+}
+
+// Each text the windows asked to translate is one that lupdate finds in the sources, so a
+// translation file made from them covers it.
+void ExpectExtracted(const BracketingTranslator& translation) {
+    const std::optional<std::set<TextKey>>& extracted = ExtractedTexts();
+    if (!extracted) return;  // LupdateFindsEveryMessageOfTheTable reports the skip
+    for (const TextKey& asked : translation.Asked)
+        EXPECT_TRUE(extracted->count(asked)) << asked.first << ": " << asked.second;
+}
+
+TEST(Lupdate, FindsEveryMessageOfTheTable) {
+    if (!ExtractedTexts()) GTEST_SKIP() << "lupdate not found (Debian package qt6-l10n-tools)";
+    for (const kmsg::Entry& e : kmsg::kTable)
+        EXPECT_TRUE(ExtractedTexts()->count({kmsg::kContext, e.Source})) << e.Source;
 }
 
 class WindowTextsTest : public QtTest {
@@ -100,6 +158,7 @@ TEST_F(WindowTextsTest, EveryCaptionLabelButtonMenuAndHintIsTranslated) {
     EXPECT_EQ(m.Panels[1]->text(), "‹精灵数: 1›");
     EXPECT_EQ(app.PalForm->Pickers[2]->title(), "‹3号分段›");
     EXPECT_EQ(app.AboutForm->Label1->text(), "‹Kromby Version 2.0›");
+    ExpectExtracted(translation);
 }
 
 TEST_F(WindowTextsTest, MessagesQuestionsAndFileTypesAreTranslated) {
@@ -127,6 +186,7 @@ TEST_F(WindowTextsTest, MessagesQuestionsAndFileTypesAreTranslated) {
     EXPECT_EQ(dialogs.Infos, std::vector<std::string>{"‹保存完毕！›"});
     m.GA1->trigger();
     EXPECT_EQ(m.GA1->text(), "‹导出提示关›");
+    ExpectExtracted(translation);
 }
 
 }  // namespace

@@ -240,6 +240,20 @@ TEST_F(WpalDialogTest, OkNeedsAPickAndAPickSurvivesTabsAndReopening) {
     EXPECT_EQ(wpal.GetSelectedFile(), first);
 }
 
+TEST_F(WpalDialogTest, APickNamesTheListedFileWhateverItsLineShows) {
+    WriteLibrary(0, "a.wpal", SerializePalLibrary(EqualQuarters(1)));
+    const std::string second = WriteLibrary(0, "b.wpal", SerializePalLibrary(EqualQuarters(1)));
+    dialogs.OnExecute = [this](QDialog&) {
+        ASSERT_EQ(wpal.FileListBox1->count(), 2);
+        wpal.FileListBox1->item(1)->setText("冰与火 (b)");  // a line decorated for display
+        wpal.FileListBox1->setCurrentRow(1);
+        wpal.Ok_ButtonClick();
+    };
+    EXPECT_TRUE(wpal.Execute());
+    EXPECT_EQ(wpal.GetSelectedFile(), second);
+    EXPECT_EQ(wpal.Label1->text(), "b.wpal");
+}
+
 TEST_F(WpalDialogTest, AMissingFolderIsReportedAndTheListKeepsItsLines) {
     WriteLibrary(0, "one.wpal", SerializePalLibrary(EqualQuarters(1)));
     dialogs.OnExecute = [this](QDialog&) {
