@@ -1,13 +1,16 @@
 #include "kd/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -33,6 +36,164 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 #endif
 }
+
+#ifndef _WIN32
+
+// A descriptor closed on every way out.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+size_t ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset, const fs::path& path) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Throw("Cannot read", path, errno);
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return got;
+}
+
+// Opens without blocking (a FIFO would wait for a writer) and without following the read into
+// anything but a regular file.
+int OpenRegular(const fs::path& path, struct stat& st) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) Throw("Cannot open", path, errno);
+    if (::fstat(fd.Get(), &st) != 0) Throw("Cannot read", path, errno);
+    if (S_ISDIR(st.st_mode)) Throw("Cannot read", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw IoError("Cannot read " + Quoted(path) + ": not a regular file");
+    return fd.Release();
+}
+
+// True when `path` is a regular file holding exactly the concatenated `parts`; `exists` tells
+// whether anything is there at all.
+bool HoldsExactly(const fs::path& path, ByteParts parts, bool& exists) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    exists = fd.Get() >= 0 || errno != ENOENT;
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    uint64_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    if (uint64_t(st.st_size) != total) return false;
+    uint8_t chunk[1 << 16];
+    uint64_t at = 0;
+    for (const auto& part : parts) {
+        for (size_t done = 0; done < part.size();) {
+            const size_t want = std::min(sizeof chunk, part.size() - done);
+            ssize_t n;
+            do n = ::pread(fd.Get(), chunk, want, off_t(at));
+            while (n < 0 && errno == EINTR);
+            if (n <= 0 || std::memcmp(chunk, part.data() + done, size_t(n)) != 0) return false;
+            done += size_t(n);
+            at += uint64_t(n);
+        }
+    }
+    return true;
+}
+
+void WriteAll(int fd, ByteParts parts, const fs::path& path) {
+    for (const auto& part : parts) {
+        for (size_t done = 0; done < part.size();) {
+            const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Throw("Cannot write", path, errno);
+            done += size_t(n);
+        }
+    }
+}
+
+std::string RandomSuffix() {
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    return std::to_string(rng() % 1000000000u);
+}
+
+// A file being built beside its target before it takes the target's name: unnamed where the
+// file system allows it, so that a kill leaves nothing behind.
+class PendingFile {
+  public:
+    PendingFile(const fs::path& target, mode_t mode) : target_(target) {
+        fs::path dir = target.parent_path();
+        if (dir.empty()) dir = ".";
+#ifdef O_TMPFILE
+        fd_.Reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd_.Get() >= 0) return;
+        // Only "this file system has no unnamed files" falls back to a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            Throw("Cannot create", target, errno);
+#endif
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            named_ = dir / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
+            fd_.Reset(::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd_.Get() >= 0) return;
+            if (errno != EEXIST) break;
+        }
+        const int err = errno;
+        named_.clear();
+        Throw("Cannot create", target, err);
+    }
+    ~PendingFile() {
+        fd_.Reset();
+        if (!named_.empty()) ::unlink(named_.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int Descriptor() const {
+        return fd_.Get();
+    }
+    // Hands the descriptor to a stream that will close it.
+    int ReleaseFd() {
+        return fd_.Release();
+    }
+
+    // Gives the file its name. `mayExist` false means nothing was at the name a moment ago, so
+    // a plain link usually does it; otherwise (or when that link finds something there after
+    // all) the file is renamed over the old one.
+    void Publish(bool mayExist) {
+        if (named_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+            if (!mayExist &&
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return;
+            if (!mayExist && errno != EEXIST) Throw("Cannot create", target_, errno);
+            for (int attempt = 0; attempt < 16 && named_.empty(); ++attempt) {
+                fs::path temp = target_.parent_path() /
+                                ("." + target_.filename().string() + ".tmp-" + RandomSuffix());
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) ==
+                    0)
+                    named_ = std::move(temp);
+                else if (errno != EEXIST)
+                    Throw("Cannot create", target_, errno);
+            }
+            if (named_.empty()) Throw("Cannot create", target_, EEXIST);
+        }
+        if (::rename(named_.c_str(), target_.c_str()) != 0) Throw("Cannot replace", target_, errno);
+        named_.clear();
+    }
+
+  private:
+    fs::path target_;
+    Fd fd_;
+    fs::path named_;  // empty while the file has no name
+};
+
+#endif
 
 }  // namespace
 
@@ -85,6 +246,38 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
     if (err) Throw("Cannot read", path, err);
 }
 
+void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data, const ReadBounds& bounds) {
+#ifdef _WIN32
+    // No FIFOs to block on here; the size is checked on what was read.
+    ReadWholeFile(path, data);
+    if (bounds.wantRest &&
+        !bounds.wantRest(std::span(data).first(std::min(bounds.headBytes, data.size())))) {
+        data.resize(std::min(bounds.headBytes, data.size()));
+        return;
+    }
+    if (data.size() > bounds.maxBytes)
+        throw IoError("Cannot read " + Quoted(path) + ": larger than " +
+                      std::to_string(bounds.maxBytes) + " bytes");
+#else
+    struct stat st {};
+    Fd fd(OpenRegular(path, st));
+    const uint64_t size = uint64_t(st.st_size);
+    size_t got = 0;
+    if (bounds.wantRest) {
+        data.resize(size_t(std::min<uint64_t>(bounds.headBytes, size)));
+        got = ReadAt(fd.Get(), data.data(), data.size(), 0, path);
+        data.resize(got);
+        if (!bounds.wantRest(data)) return;
+    }
+    if (size > bounds.maxBytes)
+        throw IoError("Cannot read " + Quoted(path) + ": it holds " + std::to_string(size) +
+                      " bytes, more than the " + std::to_string(bounds.maxBytes) +
+                      " such a file may have");
+    data.resize(size_t(size));
+    data.resize(got + ReadAt(fd.Get(), data.data() + got, data.size() - got, got, path));
+#endif
+}
+
 CheckedFile::CheckedFile(const fs::path& path) : path_(path) {
     file_ = OpenFile(path, "wb");
     if (!file_) Throw("Cannot create", path, errno);
@@ -125,6 +318,22 @@ void WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes) {
     file.Close();
 }
 
+bool WriteFileComplete(const fs::path& path, ByteParts parts) {
+#ifdef _WIN32
+    ReplaceFile(path, [&](CheckedFile& file) {
+        for (const auto& part : parts) file.Write(part);
+    });
+    return true;
+#else
+    bool exists = false;
+    if (HoldsExactly(path, parts, exists)) return false;
+    PendingFile file(path, 0666);
+    WriteAll(file.Descriptor(), parts, path);
+    file.Publish(exists);
+    return true;
+#endif
+}
+
 void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>& fill) {
     std::error_code ec;
     fs::path dest = target;
@@ -133,9 +342,9 @@ void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>
         fs::path resolved = fs::weakly_canonical(dest, ec);
         if (!ec) dest = resolved;
     }
+#ifdef _WIN32
     fs::path dir = dest.parent_path();
     std::string base = dest.filename().string();
-
     std::random_device rd;
     fs::path temp;
     std::FILE* f = nullptr;
@@ -145,21 +354,8 @@ void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>
         if (!f && errno != EEXIST) Throw("Cannot create", temp, errno);
     }
     if (!f) Throw("Cannot create", temp, EEXIST);
-
     try {
         CheckedFile file(temp, f);
-#ifndef _WIN32
-        struct stat st;
-        mode_t mode;
-        if (::stat(dest.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        if (::fchmod(fileno(f), mode) != 0) Throw("Cannot set permissions of", temp, errno);
-#endif
         fill(file);
         file.Close(/*sync=*/true);
         fs::rename(temp, dest, ec);
@@ -168,6 +364,23 @@ void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>
         fs::remove(temp, ec);
         throw;
     }
+#else
+    struct stat st {};
+    const bool exists = ::stat(dest.c_str(), &st) == 0;
+    PendingFile pending(dest, 0666);
+    // An existing file keeps its permissions; a new one gets the usual ones (umask applied).
+    if (exists && ::fchmod(pending.Descriptor(), st.st_mode & 07777) != 0)
+        Throw("Cannot set permissions of", dest, errno);
+    // The stream gets a descriptor of its own, so that the pending file keeps one to link.
+    Fd copy(::dup(pending.Descriptor()));
+    std::FILE* f = copy.Get() >= 0 ? ::fdopen(copy.Get(), "wb") : nullptr;
+    if (!f) Throw("Cannot create", dest, errno);
+    copy.Release();
+    CheckedFile file(dest, f);
+    fill(file);
+    file.Close(/*sync=*/true);
+    pending.Publish(exists || ::lstat(dest.c_str(), &st) == 0);
+#endif
 }
 
 }  // namespace kd

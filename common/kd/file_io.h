@@ -28,6 +28,21 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 // The same into `out`, reusing its memory; on failure `out` holds no meaningful content.
 void ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
+// What a reader of untrusted files accepts before it reads them whole.
+struct ReadBounds {
+    // A larger file is refused with IoError before anything is read.
+    uint64_t maxBytes = 0;
+    // Read and shown to `wantRest` first, so that a file of the wrong kind costs `headBytes`
+    // whatever its size; when it answers false `out` holds just the head (or the shorter file).
+    size_t headBytes = 0;
+    std::function<bool(std::span<const uint8_t> head)> wantRest;
+};
+
+// Reads a regular file of at most `bounds.maxBytes` bytes. Anything else (a directory, a
+// device, a FIFO, a socket) is refused with IoError without blocking or reading from it.
+void ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                   const ReadBounds& bounds);
+
 // A file being written: every write, the flush and the close are checked, and any failure
 // throws IoError naming the path. A file not closed with Close() is closed on destruction
 // without further checks (the caller is already unwinding).
@@ -53,13 +68,31 @@ class CheckedFile {
     std::FILE* file_ = nullptr;
 };
 
-// Writes one whole file in a single checked write (create or truncate).
+// Writes one whole file in a single checked write (create or truncate). For files a user
+// keeps, prefer WriteFileComplete: this one leaves a cut-short file behind a failure.
 void WriteWholeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-// Replaces `target` only once its new content is completely on disk: `fill` writes into a
-// temporary file in the same folder, which is then renamed over the target (keeping an existing
-// target's permissions, following a symbolic link to the file it names). On any failure the
-// temporary file is removed, the target is left byte for byte as it was, and IoError is thrown.
+using ByteParts = std::span<const std::span<const uint8_t>>;
+
+// Puts the concatenated `parts` at `path` so that the name only ever shows a complete file:
+// the bytes go to an unnamed temporary file (O_TMPFILE) in the same folder, which is then linked
+// under the name, or renamed over an existing file. No failure and no kill leaves a cut-short
+// file under `path`; a failure leaves the old file as it was and throws IoError. An existing
+// regular file that already holds exactly these bytes is left untouched (re-running an export
+// then costs a read instead of freeing and re-allocating the old file's blocks), and false is
+// returned; true means the file was written. Where the file system has no unnamed temporary
+// files, a named hidden one (".NAME.tmp-N") is used instead, which a kill can leave behind.
+bool WriteFileComplete(const std::filesystem::path& path, ByteParts parts);
+inline bool WriteFileComplete(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    const std::span<const uint8_t> one[1] = {bytes};
+    return WriteFileComplete(path, one);
+}
+
+// Replaces `target` only once its new content is completely on disk: `fill` writes into an
+// unnamed temporary file in the same folder (a named hidden one where the file system has
+// none), which is then put in the target's place (keeping an existing target's permissions,
+// following a symbolic link to the file it names). On any failure the temporary file is removed,
+// the target is left byte for byte as it was, and IoError is thrown.
 void ReplaceFile(const std::filesystem::path& target,
                  const std::function<void(CheckedFile&)>& fill);
 

@@ -1,7 +1,10 @@
 #include "kromby/cli/cli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "kromby/messages/kromby_error.h"
@@ -98,14 +101,23 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
             out << "Exported " << was.Frames().size() << " frames as "
                 << TgaFileName(was.FileName(), was.FrameCount(), 0) << " ...\n";
         }
+        // Output that never arrived is a failure, not a success.
+        if (!out.flush()) {
+            err << "kromby-cli: cannot write to standard output: " << std::strerror(errno) << "\n";
+            return 1;
+        }
         return 0;
     } catch (const UsageError& e) {
         err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n" << kUsage;
     } catch (const KrombyError& e) {
         err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n";
+    } catch (const std::bad_alloc&) {
+        err << "kromby-cli: out of memory\n";
     } catch (const std::exception& e) {
         // file errors name their path and the system's reason themselves
         err << "kromby-cli: " << e.what() << "\n";
+    } catch (...) {
+        err << "kromby-cli: unexpected failure\n";
     }
     return 1;
 }

@@ -62,7 +62,10 @@ PalLibraryList ParsePalLibrary(std::span<const uint8_t> bytes) {
 }
 
 PalLibraryList ReadPalLibraryFile(const std::string& path) {
-    return ParsePalLibrary(kd::ReadWholeFile(kd::PathFromUtf8(path)));
+    // Libraries hold a few segments of a few matrices; anything larger is not one.
+    std::vector<uint8_t> bytes;
+    kd::ReadWholeFile(kd::PathFromUtf8(path), bytes, {.maxBytes = 1 << 20});
+    return ParsePalLibrary(bytes);
 }
 
 std::vector<uint8_t> SerializePalLibrary(const PalLibraryList& library) {

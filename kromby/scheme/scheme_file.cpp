@@ -34,7 +34,10 @@ DyeSegmentList ParseScheme(std::span<const uint8_t> bytes) {
 }
 
 DyeSegmentList ReadSchemeFile(const std::string& path) {
-    return ParseScheme(kd::ReadWholeFile(kd::PathFromUtf8(path)));
+    // A scheme of every possible segment is far below this; anything larger is not a scheme.
+    std::vector<uint8_t> bytes;
+    kd::ReadWholeFile(kd::PathFromUtf8(path), bytes, {.maxBytes = 1 << 20});
+    return ParseScheme(bytes);
 }
 
 std::vector<uint8_t> SerializeScheme(const DyeSegmentList& scheme) {

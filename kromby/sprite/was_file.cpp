@@ -55,8 +55,15 @@ void TWasFile::Close() {
 }
 
 void TWasFile::LoadFromFile(const std::string& path) {
-    // A file that cannot be read leaves the document as it was.
-    kd::ReadWholeFile(kd::PathFromUtf8(path), spare_);
+    // A file that cannot be read leaves the document as it was. A file of the wrong kind is
+    // refused on its first two bytes, whatever its size; sprites of the games are a few
+    // megabytes, so a gigabyte is not one.
+    kd::ReadWholeFile(kd::PathFromUtf8(path), spare_,
+                      {.maxBytes = uint64_t(1) << 30,
+                       .headBytes = 2,
+                       .wantRest = [](std::span<const uint8_t> head) {
+                           return head.size() == 2 && kd::LoadU16(head.data()) == kWasMagic;
+                       }});
     ResetContent();
     raw_.swap(spare_);
     Parse(path, WasLimits{});

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kd/imagewrite/surface.h"
 #include "kromby/sprite/was_types.h"
 
 // How much a file may make us allocate. The format itself bounds neither the frame count nor
@@ -15,6 +18,14 @@ struct WasLimits {
     uint32_t MaxFrames = 1u << 20;       // directions x frames per direction
     uint64_t MaxTotalPixels = 1u << 28;  // decoded pixels of all frames together (512 MiB)
 };
+
+// The picture exported frames are drawn on: its size and where the frame's hot spot goes.
+struct ExportCanvas {
+    int32_t Width = 0, Height = 0, KeyX = 0, KeyY = 0;
+};
+
+// Turns one drawn frame (B, G, R, A, straight alpha) into the bytes of an image file.
+using FrameEncoder = std::function<void(const kd::img::BgraView& frame, std::vector<uint8_t>& out)>;
 
 class TWasFile {
   public:
@@ -44,6 +55,15 @@ class TWasFile {
     void SaveToFile(const std::string& path) const;
     // Writes every frame as a 32-bit TGA next to the sprite (see TgaFileName).
     void ExportTGA() const;
+
+    // Export in its steps, so that another format is only another encoder. The canvas every
+    // frame is drawn on; throws when no image file could hold it.
+    ExportCanvas ExportCanvasOf() const;
+    // Draws frame `index` on `canvas` (the canvas's size), replacing what was there.
+    void RenderExportFrame(const ExportCanvas& canvas, int32_t index, const Surface32& out) const;
+    // Draws, encodes and writes every frame to ExportFileName(..., extension). A file that
+    // already holds the bytes is left alone; none is ever left cut short.
+    void ExportFrames(const FrameEncoder& encode, std::string_view extension) const;
 
     int32_t DirectionCount() const { return header_.Directions; }
     int32_t FrameCount() const { return header_.FramesPerDirection; }
@@ -90,3 +110,6 @@ class TWasFile {
 // last "." of its file name, the direction in upper-case hexadecimal, the frame within the
 // direction in at least three decimal digits, ".tga".
 std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index);
+// The same with another extension (given without its dot).
+std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
+                           std::string_view extension);

@@ -1,8 +1,16 @@
 #include "kromby/cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kd/file_io.h"
 #include "kromby/scheme/scheme_file.h"
@@ -90,6 +98,97 @@ TEST_F(KrombyCliTest, ErrorsGoToStandardErrorWithExitCodeOne) {
 TEST(KrombyCliHelp, HelpAndVersionSucceed) {
     EXPECT_EQ(Cli({"--help"}).code, 0);
     EXPECT_NE(Cli({"--version"}).out.find("kromby-cli 2.0"), std::string::npos);
+}
+
+TEST_F(KrombyCliTest, RefusesWhatIsNotASpriteFileAtOnce) {
+    ASSERT_EQ(mkfifo((dir.Path() / "pipe.was").c_str(), 0600), 0);
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {dir / "pipe.was", "not a regular file"},
+        {dir.Path().string(), dir.Path().string()},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const CliRun r = Cli({"info", c.file});
+        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.file;
+    }
+}
+
+TEST_F(KrombyCliTest, OutputThatCannotBeWrittenIsAFailure) {
+    std::ofstream full("/dev/full");
+    std::ostringstream err;
+    EXPECT_EQ(KrombyCli({"info", dir / "hero.was"}, full, err), 1);
+    EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
+}
+
+// A sprite whose export takes long enough to be interrupted: 8 × 6 frames on a 300 × 300 canvas.
+Bytes LargeSprite() {
+    Sprite s;
+    s.Header.Directions = 8;
+    s.Header.FramesPerDirection = 6;
+    s.Header.Width = s.Header.Height = 300;
+    s.Palette = DistinctPalette();
+    for (int i = 0; i < 48; ++i)
+        s.Frames.push_back(Frame::Encode(0, 0, 1, 1, std::vector{Px(32, i)}));
+    return s.Build();
+}
+
+// Every image file in `dir` is whole (the canvas's pixels after the header), and nothing but
+// the sprite and images is there.
+void ExpectOnlyCompleteImages(const fs::path& dir, size_t bytes) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "big.was") continue;
+        EXPECT_EQ(entry.path().extension(), ".tga") << name;
+        EXPECT_EQ(fs::file_size(entry.path()), bytes) << name;
+    }
+}
+
+// Runs the tool in a child process that `interrupt` may stop; returns its wait status.
+template <typename F>
+int RunChild(const std::vector<std::string>& args, F&& interrupt,
+             rlim_t fileLimit = RLIM_INFINITY) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ,
+               SIG_IGN);  // a file that may grow no more fails its write, as on a full disk
+        const rlimit lim{fileLimit, fileLimit};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        std::ostringstream out, err;
+        _exit(KrombyCli(args, out, err));
+    }
+    interrupt(pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(KrombyCliExport, NoFailureOrKillLeavesACutShortImage) {
+    TempDir dir;
+    kd::WriteWholeFile(dir.Path() / "big.was", LargeSprite());
+    const size_t image = 18 + 300 * 300 * 4;
+
+    // A disk that fills up half way through each image (the limit is per file).
+    const int full = RunChild(
+        {"export", dir / "big.was"}, [](pid_t) {}, image / 2);
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
+    ExpectOnlyCompleteImages(dir.Path(), image);
+
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        for (const int delayMs : {2, 9, 25}) {
+            for (const auto& entry : fs::directory_iterator(dir.Path()))
+                if (entry.path().extension() == ".tga") fs::remove(entry.path());
+            RunChild({"export", dir / "big.was"}, [&](pid_t pid) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                kill(pid, signal);
+            });
+            ExpectOnlyCompleteImages(dir.Path(), image);
+        }
+    }
 }
 
 }  // namespace
