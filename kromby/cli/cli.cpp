@@ -103,7 +103,8 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         // Output that never arrived is a failure, not a success.
         if (!out.flush()) {
-            err << "kromby-cli: cannot write to standard output: " << std::strerror(errno) << "\n";
+            err << "kromby-cli: "
+                << kmsg::Text({kmsg::Msg::CliCannotWriteOutput, {std::strerror(errno)}}) << "\n";
             return 1;
         }
         return 0;
@@ -112,12 +113,13 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
     } catch (const KrombyError& e) {
         err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n";
     } catch (const std::bad_alloc&) {
-        err << "kromby-cli: out of memory\n";
+        // the table's text as it stands: nothing needs allocating to print it
+        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliOutOfMemory) << "\n";
     } catch (const std::exception& e) {
         // file errors name their path and the system's reason themselves
         err << "kromby-cli: " << e.what() << "\n";
     } catch (...) {
-        err << "kromby-cli: unexpected failure\n";
+        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) << "\n";
     }
     return 1;
 }

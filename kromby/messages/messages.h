@@ -51,6 +51,9 @@ enum class Msg : uint8_t {
     CliTakesOneFile,
     CliSchemeNeedsFile,
     CliInfoTakesNoScheme,
+    CliCannotWriteOutput,
+    CliOutOfMemory,
+    CliUnexpectedFailure,
 };
 
 // The translation context of every text below.
@@ -91,6 +94,10 @@ inline constexpr Entry kTable[] = {
     {Msg::CliTakesOneFile, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' takes one FILE")},
     {Msg::CliSchemeNeedsFile, QT_TRANSLATE_NOOP("KrombyMessages", "--scheme needs a file")},
     {Msg::CliInfoTakesNoScheme, QT_TRANSLATE_NOOP("KrombyMessages", "'info' takes no scheme")},
+    {Msg::CliCannotWriteOutput,
+     QT_TRANSLATE_NOOP("KrombyMessages", "cannot write to standard output: %1")},
+    {Msg::CliOutOfMemory, QT_TRANSLATE_NOOP("KrombyMessages", "out of memory")},
+    {Msg::CliUnexpectedFailure, QT_TRANSLATE_NOOP("KrombyMessages", "unexpected failure")},
 };
 
 inline constexpr size_t kCodeCount = std::size(kTable);
