@@ -32,9 +32,10 @@ class ClickLabel : public QLabel {
 TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      address_(kBlogUrl) {
     setObjectName("AboutForm");
-    setWindowTitle(QString("关于 Kromby%1 正式版").arg(kKrombyVersion));
+    setWindowTitle(tr("关于 Kromby%1 正式版").arg(kKrombyVersion));
     setFixedSize(401, 129);
     move(332, 359);
     setAutoFillBackground(true);
@@ -56,19 +57,18 @@ TAboutForm::TAboutForm(kui::Dialogs& dialogs, QWidget* parent)
         l->setGeometry(128, y, 180, 16);
         return l;
     };
-    Label1 =
-        label(new QLabel(this), "Label1", QString("Kromby Version %1").arg(kKrombyVersion), 16);
-    Label2 = label(new QLabel(this), "Label2", "作者：Tovik", 40);
+    Label1 = label(new QLabel(this), "Label1", tr("Kromby Version %1").arg(kKrombyVersion), 16);
+    Label2 = label(new QLabel(this), "Label2", tr("作者：Tovik"), 40);
     Label3 = label(
         new ClickLabel(this, [this] { kui::Guard(dialogs_, this, [this] { Label3Click(); }); }),
-        "Label3", kBlogUrl, 72);
+        "Label3", QString::fromStdString(address_), 72);
     Label3->setGeometry(128, 72, 265, 16);
     Label3->setStyleSheet("color: blue; text-decoration: underline;");
     Label3->setCursor(Qt::PointingHandCursor);
-    Label4 = label(new QLabel(this), "Label4", "精灵动画查看与调色工具", 96);
+    Label4 = label(new QLabel(this), "Label4", tr("精灵动画查看与调色工具"), 96);
     Label4->setGeometry(128, 96, 265, 16);
 
-    Button1 = new QPushButton("OK", this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(312, 16, 75, 25);
     Button1->setDefault(true);
@@ -81,5 +81,5 @@ void TAboutForm::Button1Click() {
 }
 
 void TAboutForm::Label3Click() {
-    dialogs_.OpenUrl(this, Label3->text().toStdString());
+    dialogs_.OpenUrl(this, address_);
 }

@@ -1,10 +1,16 @@
 #include "kromby/app/kromby_app.h"
 
+#include <QCoreApplication>
+
 #include "kromby/app/about.h"
 #include "kromby/app/main_form.h"
 #include "kromby/palette/input.h"
 #include "kromby/palette/pal.h"
 #include "kromby/palette/wdialog.h"
+
+QString ApplicationTitle() {
+    return QCoreApplication::translate("KrombyApp", "Kromby %1").arg(kKrombyVersion);
+}
 
 KrombyApp::KrombyApp(kui::Dialogs& dialogs, const std::filesystem::path& programDir,
                      std::vector<std::string> arguments) {

@@ -1,6 +1,7 @@
 // The viewer's start-up: the shared state and the five windows, created once in their order.
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +17,10 @@ class TMainForm;
 class TPalForm;
 class TWpalDialog;
 
+// The application's name, which the desktop knows it by.
 inline const std::string kApplicationTitle = std::string("Kromby ") + kKrombyVersion;
+// The same title as the message boxes show it, translated.
+QString ApplicationTitle();
 
 class KrombyApp {
   public:

@@ -24,11 +24,24 @@
 
 namespace {
 
-const std::vector<kui::FileFilter> kSpriteOpenFilters{{"*.was;*.wap;*.tcp", "*.was;*.wap;*.tcp"},
-                                                      {"*.*", "*.*"}};
+// The texts of the type lists are translated where they are shown; the patterns never are.
+const std::vector<kui::FileFilter> kSpriteOpenFilters{
+    {QT_TRANSLATE_NOOP("TMainForm", "*.was;*.wap;*.tcp"), "*.was;*.wap;*.tcp"},
+    {QT_TRANSLATE_NOOP("TMainForm", "*.*"), "*.*"}};
 const std::vector<kui::FileFilter> kSpriteSaveFilters{
-    {"*.was", "*.was"}, {"*.wap", "*.wap"}, {"*.tcp", "*.tcp"}, {"*.*", "*.*"}};
-const std::vector<kui::FileFilter> kSchemeFilters{{"*.wsln", "*.wsln"}, {"*.*", "*.*"}};
+    {QT_TRANSLATE_NOOP("TMainForm", "*.was"), "*.was"},
+    {QT_TRANSLATE_NOOP("TMainForm", "*.wap"), "*.wap"},
+    {QT_TRANSLATE_NOOP("TMainForm", "*.tcp"), "*.tcp"},
+    {QT_TRANSLATE_NOOP("TMainForm", "*.*"), "*.*"}};
+const std::vector<kui::FileFilter> kSchemeFilters{
+    {QT_TRANSLATE_NOOP("TMainForm", "*.wsln"), "*.wsln"},
+    {QT_TRANSLATE_NOOP("TMainForm", "*.*"), "*.*"}};
+
+std::vector<kui::FileFilter> Translated(std::vector<kui::FileFilter> filters) {
+    for (kui::FileFilter& f : filters)
+        f.Text = QCoreApplication::translate("TMainForm", f.Text.c_str()).toStdString();
+    return filters;
+}
 
 Surface24 SurfaceOf(QImage& image) {
     return Surface24{image.width(), image.height(), image.bytesPerLine(), image.bits()};
@@ -42,7 +55,9 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 std::string OverwriteQuestion(const std::string& path) {
-    return "文件" + path + "已存在\r是否覆盖？";
+    return QCoreApplication::translate("TMainForm", "文件%1已存在\r是否覆盖？")
+        .arg(QString::fromStdString(path))
+        .toStdString();
 }
 
 // The window's client area below the toolbar: white, with the view surface painted centred.
@@ -80,7 +95,7 @@ void TMainForm::Attach(TPalForm* palForm, TAboutForm* aboutForm) {
 
 void TMainForm::FormCreate() {
     setObjectName("MainForm");
-    setWindowTitle(QString("Kromby %1 正式版").arg(kKrombyVersion));
+    setWindowTitle(tr("Kromby %1 正式版").arg(kKrombyVersion));
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
 
@@ -116,36 +131,36 @@ void TMainForm::CreateMenus() {
                     [this, handler] { (this->*handler)(); });
         return a;
     };
-    QMenu* F1 = menuBar()->addMenu("文件(&F)");
+    QMenu* F1 = menuBar()->addMenu(tr("文件(&F)"));
     F1->setObjectName("F1");
-    O1 = item(F1, "O1", "打开(&O)", &TMainForm::O1Click, 11);
+    O1 = item(F1, "O1", tr("打开(&O)"), &TMainForm::O1Click, 11);
     O1->setShortcut(QKeySequence("Ctrl+O"));
-    S1 = item(F1, "S1", "保存(&S)", &TMainForm::S1Click, 12);
+    S1 = item(F1, "S1", tr("保存(&S)"), &TMainForm::S1Click, 12);
     S1->setShortcut(QKeySequence("Ctrl+S"));
-    N2 = item(F1, "N2", "另存为(&A)...", &TMainForm::N2Click, 20);
-    GA1 = item(F1, "GA1", "导出提示开", &TMainForm::GA1Click);
+    N2 = item(F1, "N2", tr("另存为(&A)..."), &TMainForm::N2Click, 20);
+    GA1 = item(F1, "GA1", tr("导出提示开"), &TMainForm::GA1Click);
     GA1->setCheckable(true);
     GA1->setChecked(true);
-    N1111 = item(F1, "N1111", "导出TGA组 ...", &TMainForm::N1111Click);
+    N1111 = item(F1, "N1111", tr("导出TGA组 ..."), &TMainForm::N1111Click);
     F1->addSeparator();
-    N4 = item(F1, "N4", "导入配色方案", &TMainForm::N4Click);
-    N5 = item(F1, "N5", "保存配色方案", &TMainForm::N5Click);
+    N4 = item(F1, "N4", tr("导入配色方案"), &TMainForm::N4Click);
+    N5 = item(F1, "N5", tr("保存配色方案"), &TMainForm::N5Click);
     F1->addSeparator();
-    N7 = item(F1, "N7", "关闭文件", &TMainForm::N7Click);
-    X1 = item(F1, "X1", "退出程序(&X)", &TMainForm::X1Click);
+    N7 = item(F1, "N7", tr("关闭文件"), &TMainForm::N7Click);
+    X1 = item(F1, "X1", tr("退出程序(&X)"), &TMainForm::X1Click);
 
-    QMenu* V1 = menuBar()->addMenu("查看(&V)");
+    QMenu* V1 = menuBar()->addMenu(tr("查看(&V)"));
     V1->setObjectName("V1");
-    N1 = item(V1, "N1", "深色背景(&D)", &TMainForm::N1Click);
+    N1 = item(V1, "N1", tr("深色背景(&D)"), &TMainForm::N1Click);
     N1->setCheckable(true);
-    P1 = item(V1, "P1", "神奇调色板(&P)", &TMainForm::P1Click, 14);
+    P1 = item(V1, "P1", tr("神奇调色板(&P)"), &TMainForm::P1Click, 14);
 
-    QMenu* H1 = menuBar()->addMenu("帮助(&H)");
+    QMenu* H1 = menuBar()->addMenu(tr("帮助(&H)"));
     H1->setObjectName("H1");
-    T1 = item(H1, "T1", "使用教程(&T)", &TMainForm::T1Click, 21);
-    Blog1 = item(H1, "Blog1", "Tovik的Blog(&E)", &TMainForm::Blog1Click, 21);
+    T1 = item(H1, "T1", tr("使用教程(&T)"), &TMainForm::T1Click, 21);
+    Blog1 = item(H1, "Blog1", tr("Tovik的Blog(&E)"), &TMainForm::Blog1Click, 21);
     H1->addSeparator();
-    Kromby201 = item(H1, "Kromby201", QString("关于 Kromby%1 正式版(&A) ...").arg(kKrombyVersion),
+    Kromby201 = item(H1, "Kromby201", tr("关于 Kromby%1 正式版(&A) ...").arg(kKrombyVersion),
                      &TMainForm::Kromby201Click, 19);
 }
 
@@ -159,23 +174,23 @@ void TMainForm::CreateToolBar() {
     ToolBar1->setStyleSheet("QToolBar { border-bottom: 1px solid palette(mid); }");
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    auto button = [this](const char* name, const char* hint, int icon,
+    auto button = [this](const char* name, const QString& hint, int icon,
                          void (TMainForm::*handler)()) {
-        QAction* a = ToolBar1->addAction(ImageListIcon(icon), QString::fromUtf8(hint));
+        QAction* a = ToolBar1->addAction(ImageListIcon(icon), hint);
         a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
+        a->setToolTip(hint);
         kui::OnUser(a, &QAction::triggered, this, dialogs_,
                     [this, handler] { (this->*handler)(); });
         return a;
     };
-    ToolButton2 = button("ToolButton2", "打开", 11, &TMainForm::ToolButton2Click);
-    ToolButton3 = button("ToolButton3", "另存为", 20, &TMainForm::ToolButton3Click);
+    ToolButton2 = button("ToolButton2", tr("打开"), 11, &TMainForm::ToolButton2Click);
+    ToolButton3 = button("ToolButton3", tr("另存为"), 20, &TMainForm::ToolButton3Click);
     auto* gap = new QWidget(ToolBar1);  // ToolButton4: a plain 8-pixel gap
     gap->setFixedWidth(8);
     ToolBar1->addWidget(gap);
-    ToolButton9 = button("ToolButton9", "梦幻调色板", 14, &TMainForm::ToolButton9Click);
+    ToolButton9 = button("ToolButton9", tr("梦幻调色板"), 14, &TMainForm::ToolButton9Click);
     ToolBar1->addSeparator();  // ToolButton12
-    ToolButton13 = button("ToolButton13", "关于", 19, &TMainForm::ToolButton13Click);
+    ToolButton13 = button("ToolButton13", tr("关于"), 19, &TMainForm::ToolButton13Click);
 
     SetLoadedControls(false);
 }
@@ -212,8 +227,8 @@ void TMainForm::SetLoadedControls(bool enabled) {
 void TMainForm::SetStatus(const QString& file, int directions, int frames) {
     Panels[0]->setText(file);
     Panels[0]->setToolTip(file);
-    Panels[1]->setText(QString("精灵数: %1").arg(directions));
-    Panels[2]->setText(QString("帧数: %1").arg(frames));
+    Panels[1]->setText(tr("精灵数: %1").arg(directions));
+    Panels[2]->setText(tr("帧数: %1").arg(frames));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -224,7 +239,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     exportNotice_ = true;
     GA1->setChecked(true);
-    GA1->setText("导出提示开");
+    GA1->setText(tr("导出提示开"));
     if (!arguments_.empty()) OpenSprite(arguments_.front());
 }
 
@@ -253,7 +268,7 @@ void TMainForm::SyncWithDocument() {
 }
 
 void TMainForm::O1Click() {
-    const std::optional<std::string> path = dialogs_.OpenFile(this, kSpriteOpenFilters);
+    const std::optional<std::string> path = dialogs_.OpenFile(this, Translated(kSpriteOpenFilters));
     if (path) OpenSprite(*path);
 }
 
@@ -353,13 +368,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::MayWrite(const std::string& path) {
-    return !FileExists(path) || dialogs_.Question(this, "提示", OverwriteQuestion(path));
+    return !FileExists(path) ||
+           dialogs_.Question(this, tr("提示").toStdString(), OverwriteQuestion(path));
 }
 
 void TMainForm::SaveSprite(const std::string& path) {
     if (!MayWrite(path)) return;
     state_.Sprite.SaveToFile(path);
-    dialogs_.Information(this, "保存完毕！");
+    dialogs_.Information(this, tr("保存完毕！").toStdString());
 }
 
 void TMainForm::S1Click() {
@@ -367,36 +383,38 @@ void TMainForm::S1Click() {
 }
 
 void TMainForm::N2Click() {
-    const std::optional<std::string> path = dialogs_.SaveFile(this, kSpriteSaveFilters, "was");
+    const std::optional<std::string> path =
+        dialogs_.SaveFile(this, Translated(kSpriteSaveFilters), "was");
     if (path) SaveSprite(*path);
 }
 
 void TMainForm::N1111Click() {
     state_.Sprite.ExportTGA();
-    if (exportNotice_) dialogs_.Information(this, "TGA图片组导出完毕！");
+    if (exportNotice_) dialogs_.Information(this, tr("TGA图片组导出完毕！").toStdString());
 }
 
 void TMainForm::GA1Click() {
     exportNotice_ = !exportNotice_;
     GA1->setChecked(exportNotice_);
-    GA1->setText(exportNotice_ ? "导出提示开" : "导出提示关");
+    GA1->setText(exportNotice_ ? tr("导出提示开") : tr("导出提示关"));
 }
 
 void TMainForm::N4Click() {
-    const std::optional<std::string> path = dialogs_.OpenFile(this, kSchemeFilters);
+    const std::optional<std::string> path = dialogs_.OpenFile(this, Translated(kSchemeFilters));
     if (!path) return;
     // The whole file is checked before the scheme or a colour changes.
     DyeSegmentList scheme = ReadSchemeFile(*path);
     state_.DyeScheme = std::move(scheme);
     ApplyScheme(state_.Sprite, state_.DyeScheme);
-    dialogs_.Information(this, "成功导入配色方案");
+    dialogs_.Information(this, tr("成功导入配色方案").toStdString());
 }
 
 void TMainForm::N5Click() {
-    const std::optional<std::string> path = dialogs_.SaveFile(this, kSchemeFilters, "wsln");
+    const std::optional<std::string> path =
+        dialogs_.SaveFile(this, Translated(kSchemeFilters), "wsln");
     if (!path || !MayWrite(*path)) return;
     WriteSchemeFile(*path, state_.DyeScheme);
-    dialogs_.Information(this, "成功保存配色方案");
+    dialogs_.Information(this, tr("成功保存配色方案").toStdString());
 }
 
 void TMainForm::Kromby201Click() {

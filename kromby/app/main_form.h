@@ -2,6 +2,7 @@
 // save, export, scheme and palette commands.
 #pragma once
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <array>
@@ -24,6 +25,8 @@ inline constexpr char kTutorialUrl[] = "https://example.org/kromby/tutorial.html
 inline constexpr char kBlogUrl[] = "https://blog.example.org/tovik/";
 
 class TMainForm : public QMainWindow, public MainView {
+    Q_DECLARE_TR_FUNCTIONS(TMainForm)
+
   public:
     // `arguments` are the command line's arguments after the program name.
     TMainForm(KrombyState& state, kui::Dialogs& dialogs, std::vector<std::string> arguments,

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "kromby/messages/kromby_error.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/version.h"
 
@@ -20,8 +21,9 @@ const char kUsage[] =
     "  kromby-cli --help | --version\n"
     "A scheme's segments are applied in order to the sprite's palette before writing.\n";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A command line the tool cannot run: the message, then the usage.
+struct UsageError : KrombyError {
+    using KrombyError::KrombyError;
 };
 
 struct Command {
@@ -34,7 +36,7 @@ Command Parse(const std::vector<std::string>& args) {
     Command cmd;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--scheme") {
-            if (i + 1 == args.size()) throw UsageError("--scheme needs a file");
+            if (i + 1 == args.size()) throw UsageError(kmsg::Msg::CliSchemeNeedsFile);
             cmd.scheme = args[++i];
         } else if (cmd.verb.empty()) {
             cmd.verb = args[i];
@@ -44,11 +46,12 @@ Command Parse(const std::vector<std::string>& args) {
     }
     const size_t want = cmd.verb == "save" ? 2 : 1;
     if (cmd.verb != "export" && cmd.verb != "save" && cmd.verb != "info")
-        throw UsageError(cmd.verb.empty() ? "no command given"
-                                          : "unknown command '" + cmd.verb + "'");
+        throw cmd.verb.empty() ? UsageError(kmsg::Msg::CliNoCommand)
+                               : UsageError(kmsg::Msg::CliUnknownCommand, cmd.verb);
     if (cmd.files.size() != want)
-        throw UsageError("'" + cmd.verb + "' takes " + (want == 2 ? "FILE and OUT" : "one FILE"));
-    if (cmd.verb == "info" && cmd.scheme) throw UsageError("'info' takes no scheme");
+        throw UsageError(want == 2 ? kmsg::Msg::CliTakesFileAndOut : kmsg::Msg::CliTakesOneFile,
+                         cmd.verb);
+    if (cmd.verb == "info" && cmd.scheme) throw UsageError(kmsg::Msg::CliInfoTakesNoScheme);
     return cmd;
 }
 
@@ -100,18 +103,23 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         // Output that never arrived is a failure, not a success.
         if (!out.flush()) {
-            err << "kromby-cli: cannot write to standard output: " << std::strerror(errno) << "\n";
+            err << "kromby-cli: "
+                << kmsg::Text({kmsg::Msg::CliCannotWriteOutput, {std::strerror(errno)}}) << "\n";
             return 1;
         }
         return 0;
     } catch (const UsageError& e) {
-        err << "kromby-cli: " << e.what() << "\n" << kUsage;
+        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n" << kUsage;
+    } catch (const KrombyError& e) {
+        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n";
     } catch (const std::bad_alloc&) {
-        err << "kromby-cli: out of memory\n";
+        // the table's text as it stands: nothing needs allocating to print it
+        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliOutOfMemory) << "\n";
     } catch (const std::exception& e) {
+        // file errors name their path and the system's reason themselves
         err << "kromby-cli: " << e.what() << "\n";
     } catch (...) {
-        err << "kromby-cli: unexpected failure\n";
+        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) << "\n";
     }
     return 1;
 }

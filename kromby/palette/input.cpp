@@ -10,7 +10,7 @@
 TInputForm::TInputForm(TPalForm& palForm, kui::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), palForm_(palForm), dialogs_(dialogs) {
     setObjectName("InputForm");
-    setWindowTitle("自定义分段");
+    setWindowTitle(tr("自定义分段"));
     setFixedSize(274, 215);
     move(472, 324);
 
@@ -20,12 +20,12 @@ TInputForm::TInputForm(TPalForm& palForm, kui::Dialogs& dialogs, QWidget* parent
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    Button1 = new QPushButton("确定", this);
+    Button1 = new QPushButton(tr("确定"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(56, 168, 75, 25);
     Button1->setAutoDefault(false);
     kui::OnUser(Button1, &QPushButton::clicked, this, dialogs_, [this] { Button1Click(); });
-    Button2 = new QPushButton("取消", this);
+    Button2 = new QPushButton(tr("取消"), this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(144, 168, 75, 25);
     Button2->setAutoDefault(false);
@@ -39,7 +39,10 @@ void TInputForm::showEvent(QShowEvent* event) {
 
 void TInputForm::FormShow() {
     Memo1->clear();
-    Memo1->setPlainText(palForm_.RadioGroup1->Items().join('\n'));
+    QStringList lines;
+    for (const std::string& label : palForm_.SegmentLabels())
+        lines << QString::fromStdString(label);
+    Memo1->setPlainText(lines.join('\n'));
 }
 
 void TInputForm::Button1Click() {

@@ -2,6 +2,7 @@
 // replace the magic palette window's segments.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include "kromby/ui/dialogs.h"
@@ -11,6 +12,8 @@ class QPushButton;
 class TPalForm;
 
 class TInputForm : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TInputForm)
+
   public:
     TInputForm(TPalForm& palForm, kui::Dialogs& dialogs, QWidget* parent = nullptr);
 

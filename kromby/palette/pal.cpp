@@ -13,7 +13,10 @@
 
 namespace {
 
-const char kCaption[] = "神奇调色板";
+// The pickers' captions, one literal each so that each is a text of its own to translate.
+const char* const kPickerCaptions[] = {
+    QT_TRANSLATE_NOOP("TPalForm", "1号分段"), QT_TRANSLATE_NOOP("TPalForm", "2号分段"),
+    QT_TRANSLATE_NOOP("TPalForm", "3号分段"), QT_TRANSLATE_NOOP("TPalForm", "4号分段")};
 constexpr int kClientHeight = 241;
 // Outer width minus client width of the tool window frame the layout was designed with.
 constexpr int kFrameWidth = 8;
@@ -35,12 +38,12 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
       main_(main),
       dialogs_(dialogs) {
     setObjectName("PalForm");
-    setWindowTitle(kCaption);
+    setWindowTitle(tr("神奇调色板"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(kWideWidth - kFrameWidth, kClientHeight);
     move(73, 344);
 
-    RadioGroup1 = new kui::TRadioGroup("分段", this);
+    RadioGroup1 = new kui::TRadioGroup(tr("分段"), this);
     RadioGroup1->setObjectName("RadioGroup1");
     RadioGroup1->setGeometry(8, 8, 361, 97);
     RadioGroup1->ReserveRight(361 - (280 - 8) + 4);  // LoadPP and 自定义 sit inside its right end
@@ -65,9 +68,9 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
                     [this, n] { EditKeyPress(n, '\r'); });
     }
 
-    auto button = [this](const char* name, const char* text, int x, int y,
+    auto button = [this](const char* name, const QString& text, int x, int y,
                          void (TPalForm::*handler)()) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(x, y, 75, 25);
         b->setAutoDefault(false);
@@ -75,15 +78,15 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
                     [this, handler] { (this->*handler)(); });
         return b;
     };
-    Button1 = button("Button1", "确定", 16, 208, &TPalForm::Button1Click);
-    Button2 = button("Button2", "取消", 104, 208, &TPalForm::Button2Click);
-    Button3 = button("Button3", "应用", 192, 208, &TPalForm::Button3Click);
-    Button4 = button("Button4", "<<", 280, 208, &TPalForm::Button4Click);
-    Button5 = button("Button5", "LoadPP", 280, 24, &TPalForm::Button5Click);
-    Button6 = button("Button6", "自定义", 280, 64, &TPalForm::Button6Click);
+    Button1 = button("Button1", tr("确定"), 16, 208, &TPalForm::Button1Click);
+    Button2 = button("Button2", tr("取消"), 104, 208, &TPalForm::Button2Click);
+    Button3 = button("Button3", tr("应用"), 192, 208, &TPalForm::Button3Click);
+    Button4 = button("Button4", tr("<<"), 280, 208, &TPalForm::Button4Click);
+    Button5 = button("Button5", tr("LoadPP"), 280, 24, &TPalForm::Button5Click);
+    Button6 = button("Button6", tr("自定义"), 280, 64, &TPalForm::Button6Click);
 
     for (int k = 0; k < 4; ++k) {
-        auto* picker = new kui::TRadioGroup(QString("%1号分段").arg(k + 1), this);
+        auto* picker = new kui::TRadioGroup(tr(kPickerCaptions[k]), this);
         picker->setObjectName(QString("RadioGroup%1").arg(k + 2));
         picker->setGeometry(376 + 136 * k, 8, 129, 225);
         picker->OnUserSelect(
@@ -109,20 +112,15 @@ void TPalForm::closeEvent(QCloseEvent* event) {
 
 void TPalForm::FormShow() {
     restoreOnClose_ = true;
-    if (state_.Sprite.FileName() != lastFileName_) setWindowTitle(QString(kCaption) + " - 默认");
+    if (state_.Sprite.FileName() != lastFileName_) setWindowTitle(tr("神奇调色板 - 默认"));
     lastFileName_ = state_.Sprite.FileName();
     savedPalette_ = state_.Sprite.GetPalette();
 
-    WorkScheme.clear();
-    RadioGroup1->ClearItems();
-    for (const DyeSegment& s : state_.DyeScheme) {
-        WorkScheme.push_back(s);
-        RadioGroup1->AddItem(Q(SegmentLabel(s.First, s.Last)));
-    }
-    if (RadioGroup1->Count() == 0) {
-        WorkScheme = DefaultScheme();
-        RadioGroup1->AddItem("0~255");
-    }
+    WorkScheme = state_.DyeScheme;
+    if (WorkScheme.empty()) WorkScheme = DefaultScheme();
+    std::vector<std::string> labels;
+    for (const DyeSegment& s : WorkScheme) labels.push_back(SegmentLabel(s.First, s.Last));
+    SetSegmentLabels(std::move(labels));
     SelectSegment(0);
 
     for (kui::TRadioGroup* picker : Pickers) picker->ClearItems();
@@ -185,13 +183,9 @@ void TPalForm::Button3Click() {
 }
 
 void TPalForm::Button4Click() {
-    if (Button4->text() == "<<") {
-        SetOuterWidth(kNarrowWidth);
-        Button4->setText(">>");
-    } else {
-        SetOuterWidth(kWideWidth);
-        Button4->setText("<<");
-    }
+    wide_ = !wide_;
+    SetOuterWidth(wide_ ? kWideWidth : kNarrowWidth);
+    Button4->setText(wide_ ? tr("<<") : tr(">>"));
 }
 
 void TPalForm::SetOuterWidth(int outer) {
@@ -213,15 +207,16 @@ void TPalForm::Button5Click() {
     }
 
     WorkScheme.clear();
-    RadioGroup1->ClearItems();
+    std::vector<std::string> labels;
     for (const PalLib& lib : state_.PalLibrary) {
         WorkScheme.push_back(DyeSegment{lib.First, lib.Last, lib.FirstEntry()});
-        RadioGroup1->AddItem(Q(SegmentLabel(lib.First, lib.Last)));
+        labels.push_back(SegmentLabel(lib.First, lib.Last));
     }
+    SetSegmentLabels(std::move(labels));
 
     for (int k = 0; k < int(Pickers.size()); ++k)
         if (Pickers[size_t(k)]->Count() > 0) SelectPickerItem(k, 0);
-    setWindowTitle(QString(kCaption) + " - " + Q(path));
+    setWindowTitle(tr("神奇调色板 - %1").arg(Q(path)));
 }
 
 void TPalForm::Button6Click() {
@@ -246,13 +241,18 @@ void TPalForm::ClearPalLibrary() {
 }
 
 void TPalForm::ReplaceSegments(const TypedSegments& typed) {
-    RadioGroup1->ClearItems();
     WorkScheme = typed.Segments;
-    for (const std::string& item : typed.Items) RadioGroup1->AddItem(Q(item));
+    SetSegmentLabels(typed.Items);
     ApplyScheme(state_.Sprite, WorkScheme);
     SelectSegment(0);
     ClearPalLibrary();  // its pickers no longer fit the new segments
     main_.RedrawView();
+}
+
+void TPalForm::SetSegmentLabels(std::vector<std::string> labels) {
+    segmentLabels_ = std::move(labels);
+    RadioGroup1->ClearItems();
+    for (const std::string& label : segmentLabels_) RadioGroup1->AddItem(Q(label));
 }
 
 void TPalForm::SetTrackBar(int n, int64_t position) {

@@ -2,9 +2,11 @@
 // sprite re-dyed live on every slider move.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "kromby/palette/kromby_state.h"
 #include "kromby/palette/main_view.h"
@@ -19,6 +21,8 @@ class TInputForm;
 class TWpalDialog;
 
 class TPalForm : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(TPalForm)
+
   public:
     static constexpr int kNarrowWidth = 381;  // outer widths of "<<" and ">>"
     static constexpr int kWideWidth = 927;
@@ -80,6 +84,10 @@ class TPalForm : public QWidget {
     const WasPalette& SavedPalette() const { return savedPalette_; }
     const std::string& LastFileName() const { return lastFileName_; }
     bool RestoreOnClose() const { return restoreOnClose_; }
+    // Whether the library pickers show; Button4's caption only offers the other width.
+    bool Wide() const { return wide_; }
+    // What the segment list names each WorkScheme entry: "First~Last", or a line as typed.
+    const std::vector<std::string>& SegmentLabels() const { return segmentLabels_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -91,6 +99,8 @@ class TPalForm : public QWidget {
     void SelectSegment(int index);
     void SelectPickerItem(int k, int index);
     void SetOuterWidth(int outer);
+    // New labels for the segment list, which then lists them with nothing selected.
+    void SetSegmentLabels(std::vector<std::string> labels);
 
     KrombyState& state_;
     MainView& main_;
@@ -101,4 +111,6 @@ class TPalForm : public QWidget {
     WasPalette savedPalette_{};
     std::string lastFileName_;
     bool restoreOnClose_ = false;
+    bool wide_ = true;
+    std::vector<std::string> segmentLabels_;
 };

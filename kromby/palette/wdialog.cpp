@@ -25,15 +25,15 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
                          QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName("WpalDialog");
-    setWindowTitle("神奇调色板");
+    setWindowTitle(tr("神奇调色板"));
     setFixedSize(424, 282);
     move(369, 370);
 
     TabControl1 = new QTabBar(this);
     TabControl1->setObjectName("TabControl1");
     TabControl1->setShape(QTabBar::RoundedWest);
-    TabControl1->addTab("梦幻调色板");
-    TabControl1->addTab("大话调色板");
+    TabControl1->addTab(tr("梦幻调色板"));
+    TabControl1->addTab(tr("大话调色板"));
     TabControl1->setGeometry(8, 16, 30, 209);
     TabControl1->setCurrentIndex(0);
     kui::OnUser(TabControl1, &QTabBar::currentChanged, this, dialogs_,
@@ -51,17 +51,17 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
     Label1->setGeometry(32, 248, 200, 16);
     Label1->setFont(ListFont());
 
-    Ok_Button = new QPushButton("确定", this);
+    Ok_Button = new QPushButton(tr("确定"), this);
     Ok_Button->setObjectName("Ok_Button");
     Ok_Button->setGeometry(240, 240, 75, 25);
     kui::OnUser(Ok_Button, &QPushButton::clicked, this, dialogs_, [this] { Ok_ButtonClick(); });
-    Cancel_Button = new QPushButton("取消", this);
+    Cancel_Button = new QPushButton(tr("取消"), this);
     Cancel_Button->setObjectName("Cancel_Button");
     Cancel_Button->setGeometry(328, 240, 75, 25);
     kui::OnUser(Cancel_Button, &QPushButton::clicked, this, dialogs_,
                 [this] { Cancel_ButtonClick(); });
 
-    // FormCreate
+    // FormCreate. The folders on disk keep their names whatever language the tabs speak.
     libraryFolders_[0] = kd::PathToUtf8(programDir / kd::PathFromUtf8("梦幻调色板"));
     libraryFolders_[1] = kd::PathToUtf8(programDir / kd::PathFromUtf8("大话调色板"));
     selectedFile_.clear();
@@ -86,6 +86,7 @@ void TWpalDialog::TabControl1Change() {
     if (t < 0) {
         const QSignalBlocker block(FileListBox1);
         FileListBox1->clear();
+        listedNames_.clear();
         listed_ = false;
         return;
     }
@@ -95,9 +96,11 @@ void TWpalDialog::TabControl1Change() {
 void TWpalDialog::PointListAt(const std::string& folder) {
     if (listed_ && folder == listedFolder_) return;
     const QDir dir(QString::fromStdString(folder));
-    if (!dir.exists()) throw KrombyError("找不到调色板文件夹：" + folder);
-    QStringList names =
+    if (!dir.exists()) throw KrombyError(kmsg::Msg::NoLibraryFolder, folder);
+    const QStringList names =
         dir.entryList({"*.wpal"}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    listedNames_.clear();
+    for (const QString& name : names) listedNames_.push_back(name.toStdString());
     const QSignalBlocker block(FileListBox1);
     FileListBox1->clear();
     FileListBox1->addItems(names);
@@ -108,16 +111,15 @@ void TWpalDialog::PointListAt(const std::string& folder) {
 
 void TWpalDialog::FileListBox1Change() {
     const int i = FileListBox1->currentRow();
-    if (i < 0) return;
-    const QString name = FileListBox1->item(i)->text();
-    Label1->setText(name);
-    selectedFile_ =
-        kd::PathToUtf8(kd::PathFromUtf8(listedFolder_) / kd::PathFromUtf8(name.toStdString()));
+    if (i < 0 || size_t(i) >= listedNames_.size()) return;
+    const std::string& name = listedNames_[size_t(i)];
+    Label1->setText(QString::fromStdString(name));
+    selectedFile_ = kd::PathToUtf8(kd::PathFromUtf8(listedFolder_) / kd::PathFromUtf8(name));
 }
 
 void TWpalDialog::Ok_ButtonClick() {
     if (selectedFile_.empty()) {
-        dialogs_.Information(this, "请先选择你需要的配置文件！");
+        dialogs_.Information(this, tr("请先选择你需要的配置文件！").toStdString());
         return;
     }
     accept();

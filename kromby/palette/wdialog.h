@@ -2,10 +2,12 @@
 // program. What was picked stays picked from one opening to the next.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kromby/ui/dialogs.h"
 
@@ -15,6 +17,8 @@ class QPushButton;
 class QTabBar;
 
 class TWpalDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TWpalDialog)
+
   public:
     // `programDir` is the folder of the program file; the library folders are named after the tabs.
     TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& dialogs,
@@ -48,5 +52,6 @@ class TWpalDialog : public QDialog {
     std::string selectedFile_;
     std::array<std::string, 2> libraryFolders_;
     std::string listedFolder_;
+    std::vector<std::string> listedNames_;  // the file names the list shows, line by line
     bool listed_ = false;
 };

@@ -9,7 +9,7 @@ constexpr uint32_t kLibraryMagic = 0x6C617077;  // "wpal"
 constexpr uint64_t kEntryBytes = 36;            // nine weights
 
 [[noreturn]] void NotALibrary() {
-    throw KrombyError("这可不是有效的调色板配置文件哦！");
+    throw KrombyError(kmsg::Msg::NotALibrary);
 }
 
 // Hands out the file's fields in order, refusing the file at the first one that is missing.

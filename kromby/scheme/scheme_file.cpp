@@ -8,9 +8,6 @@ namespace {
 constexpr uint32_t kSchemeMagic = 0x6E6C7377;  // "wsln"
 constexpr size_t kRecordBytes = 44;            // First, Last, nine weights
 
-const char kNotAScheme[] = "这不是有效的配色方案！";
-const char kBadRange[] = "只有0~255号调色板是可用的!";
-
 }  // namespace
 
 DyeSegmentList DefaultScheme() {
@@ -19,10 +16,10 @@ DyeSegmentList DefaultScheme() {
 
 DyeSegmentList ParseScheme(std::span<const uint8_t> bytes) {
     if (bytes.size() < 8 || kd::LoadU32(bytes.data()) != kSchemeMagic)
-        throw KrombyError(kNotAScheme);
+        throw KrombyError(kmsg::Msg::NotAScheme);
     const int32_t count = kd::LoadS32(bytes.data() + 4);
     if (count < 0 || uint64_t(count) * kRecordBytes > bytes.size() - 8)
-        throw KrombyError(kNotAScheme);
+        throw KrombyError(kmsg::Msg::NotAScheme);
 
     DyeSegmentList scheme(static_cast<size_t>(count));
     const uint8_t* p = bytes.data() + 8;
@@ -30,7 +27,7 @@ DyeSegmentList ParseScheme(std::span<const uint8_t> bytes) {
         s.First = kd::LoadS32(p);
         s.Last = kd::LoadS32(p + 4);
         for (int k = 0; k < 9; ++k) s.Matrix[size_t(k)] = kd::LoadU32(p + 8 + 4 * k);
-        if (s.First < 0 || s.Last > 255) throw KrombyError(kBadRange);
+        if (s.First < 0 || s.Last > 255) throw KrombyError(kmsg::Msg::PaletteRange);
         p += kRecordBytes;
     }
     return scheme;

@@ -5,7 +5,7 @@
 namespace {
 
 [[noreturn]] void NotAnInteger(std::string_view text) {
-    throw KrombyError("'" + std::string(text) + "' is not a valid integer value");
+    throw KrombyError(kmsg::Msg::NotAnInteger, text);
 }
 
 int HexDigit(char c) {
@@ -66,7 +66,7 @@ TypedSegments ParseSegmentLines(const std::vector<std::string>& lines) {
     // Every line converts before any range is judged, as when the lines were applied one by one
     // after all of them had been read.
     for (const DyeSegment& s : out.Segments)
-        if (s.First < 0 || s.Last > 255) throw KrombyError("只有0~255号调色板是可用的!");
+        if (s.First < 0 || s.Last > 255) throw KrombyError(kmsg::Msg::PaletteRange);
     if (out.Segments.empty()) {
         // Labelled with an exclusive end, but it must cover exactly the palette.
         out.Segments.push_back(DyeSegment{0, 255, kTypedMatrix});

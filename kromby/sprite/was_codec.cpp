@@ -15,7 +15,7 @@ void ReadAt(std::span<const uint8_t> data, uint64_t pos, void* dest, size_t size
 }
 
 [[noreturn]] void was_rows::RowError(int32_t row) {
-    throw KrombyError("第" + std::to_string(row) + "行遇到错误数据啦！");
+    throw KrombyError(kmsg::Msg::BadRow, row);
 }
 
 // The reference decoder, used where no vector decoder fits: for every row on processors without
@@ -106,13 +106,10 @@ void PrepareFrame(TWasImage& image, std::span<const uint8_t> data, uint64_t pos,
     image.Width = kd::LoadS32(head + 8);
     image.Height = kd::LoadS32(head + 12);
     const int64_t w = image.Width, h = image.Height;
-    auto fail = [&](const char* what) {
-        throw KrombyError("第" + std::to_string(frameIndex) + what + std::to_string(w) + " × " +
-                          std::to_string(h));
-    };
-    if (h < 0 || (w < 0 && h > 0)) fail("帧的尺寸无效：");
+    auto fail = [&](kmsg::Msg code) { throw KrombyError(code, frameIndex, w, h); };
+    if (h < 0 || (w < 0 && h > 0)) fail(kmsg::Msg::BadFrameSize);
     const uint64_t pixels = h == 0 ? 0 : uint64_t(w) * uint64_t(h);
-    if (pixels > pixelBudget) fail("帧太大，无法加载：");
+    if (pixels > pixelBudget) fail(kmsg::Msg::FrameTooLarge);
     pixelBudget -= pixels;
 
     // Reuses the array's memory; decoding overwrites every pixel.

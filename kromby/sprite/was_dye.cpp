@@ -3,7 +3,7 @@
 #include "kromby/sprite/was_file.h"
 
 void TWasFile::DyeRange(int32_t first, int32_t last, DyeMatrix m) {
-    if (first < 0 || last > 255) throw KrombyError("只有0~255号调色板是可用的!");
+    if (first < 0 || last > 255) throw KrombyError(kmsg::Msg::PaletteRange);
     // Sums wrap modulo 2^32 on purpose: a weight stored as a negative number saturates its
     // channel instead of darkening it, and stored schemes rely on that.
     auto channel = [](uint32_t sum, uint32_t top) { return std::min(sum >> 8, top); };

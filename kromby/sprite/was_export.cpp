@@ -43,8 +43,7 @@ ExportCanvas TWasFile::ExportCanvasOf() const {
     constexpr int64_t kMaxCanvasPixels = int64_t(1) << 27;
     if (width > kd::img::kTgaMaxSide || height > kd::img::kTgaMaxSide ||
         width * height > kMaxCanvasPixels)
-        throw KrombyError("图片尺寸 " + std::to_string(width) + " × " + std::to_string(height) +
-                          " 太大，无法导出为TGA");
+        throw KrombyError(kmsg::Msg::TgaTooLarge, width, height);
     return {int32_t(width), int32_t(height), keyX, keyY};
 }
 

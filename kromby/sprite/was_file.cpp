@@ -81,17 +81,16 @@ void TWasFile::Parse(const std::string& path, const WasLimits& limits) {
     uint8_t raw[kWasHeaderBytes] = {};
     ReadAt(data, 0, raw, sizeof raw);
     header_ = ParseHeader(raw);
-    if (header_.Magic != kWasMagic) throw KrombyError("错误的文件标识！");
-    if (header_.HeaderSize < 12) throw KrombyError("错误的文件版本，请与作者联系！");
+    if (header_.Magic != kWasMagic) throw KrombyError(kmsg::Msg::BadMagic);
+    if (header_.HeaderSize < 12) throw KrombyError(kmsg::Msg::BadVersion);
     const uint64_t paletteAt = 4 + uint64_t(header_.HeaderSize);
     extraHeader_.assign(header_.HeaderSize - 12u, 0);
     ReadAt(data, kWasHeaderBytes, extraHeader_.data(), extraHeader_.size());
     if (header_.Directions == 0 || header_.FramesPerDirection == 0)
-        throw KrombyError("错误的精灵数或帧数！");
+        throw KrombyError(kmsg::Msg::BadCounts);
 
     const uint32_t count = uint32_t(header_.Directions) * header_.FramesPerDirection;
-    if (count > limits.MaxFrames)
-        throw KrombyError("精灵数或帧数太大，无法加载（共 " + std::to_string(count) + " 帧）");
+    if (count > limits.MaxFrames) throw KrombyError(kmsg::Msg::TooManyFrames, count);
     if (frames_.size() < count) frames_.resize(count);
     frameCount_ = count;
     std::vector<uint8_t> offsets(size_t(count) * 4, 0);
@@ -110,8 +109,7 @@ void TWasFile::Parse(const std::string& path, const WasLimits& limits) {
         TWasImage& frame = frames_[prepared];
         try {
             if (offset == 0) {
-                if (budget == 0)
-                    throw KrombyError("第" + std::to_string(prepared) + "帧超出可加载的像素总数");
+                if (budget == 0) throw KrombyError(kmsg::Msg::FramePixelBudget, prepared);
                 --budget;
                 frame.KeyX = frame.KeyY = 0;
                 frame.Width = frame.Height = 1;
@@ -157,8 +155,7 @@ void TWasFile::Parse(const std::string& path, const WasLimits& limits) {
     fileName_ = path;
     const uint64_t fixedBytes = paletteAt + kWasPaletteBytes;
     if (data.size() < fixedBytes)
-        throw KrombyError("文件不完整：只有 " + std::to_string(data.size()) + " 字节，至少需要 " +
-                          std::to_string(fixedBytes) + " 字节");
+        throw KrombyError(kmsg::Msg::FileTooShort, data.size(), fixedBytes);
     ReadPalette(data, paletteAt, workingPalette_);
     bodyAt_ = size_t(fixedBytes);
     loaded_ = true;

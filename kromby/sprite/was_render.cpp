@@ -96,9 +96,9 @@ inline void BlendBlock(uint8_t* d, const WasPixel* src, const uint32_t* bgr) {
 }  // namespace
 
 const TWasImage& TWasFile::DrawableFrame(int32_t index) const {
-    if (!loaded_) throw KrombyError("没加载图片，画什么啊！");
+    if (!loaded_) throw KrombyError(kmsg::Msg::NothingLoaded);
     if (index < 0 || int64_t(index) >= int64_t(DirectionCount()) * FrameCount())
-        throw KrombyError("没有第" + std::to_string(index) + "张图片，没法画！");
+        throw KrombyError(kmsg::Msg::NoSuchFrame, index);
     return frames_[size_t(index)];
 }
 

@@ -4,14 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
-// Every error the viewer's core raises; what() is the UTF-8 text shown to the user.
-class KrombyError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+#include "kromby/messages/kromby_error.h"
 
 // The first 16 bytes of a sprite file, in file order.
 struct WasHeader {

@@ -1,34 +1,39 @@
 // The one place where an exception from a user action ends: the action stops and the
-// application's error box shows the message. Nothing may unwind through a Qt signal or event.
+// application's error box shows the message, a viewer error's through the message table. Nothing
+// may unwind through a Qt signal or event.
 #pragma once
 
 #include <QObject>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "kromby/ui/dialogs.h"
+#include "kromby/ui/message_text.h"
 
 namespace kui {
 
 // Runs `action`; an exception ends it and is shown. Returns whether it ran to the end.
 template <class F>
 bool Guard(Dialogs& dialogs, QWidget* parent, F&& action) noexcept {
-    const char* message = nullptr;
+    std::optional<kmsg::Msg> fallback;
     std::string text;
     try {
         std::forward<F>(action)();
         return true;
     } catch (const std::exception& e) {
         try {
-            text = e.what();
+            text = ErrorText(e).toStdString();
         } catch (...) {
-            message = "内存不足";
+            fallback = kmsg::Msg::OutOfMemory;
         }
     } catch (...) {
-        message = "未知错误";
+        fallback = kmsg::Msg::UnknownError;
     }
     try {
-        dialogs.Error(parent, message ? std::string(message) : text);
+        if (fallback) text = MessageText(kmsg::Message{*fallback, {}}).toStdString();
+        dialogs.Error(parent, text);
     } catch (...) {
         // Showing the error failed too; there is nobody left to tell.
     }

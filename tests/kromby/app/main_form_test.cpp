@@ -563,6 +563,15 @@ TEST_F(MainFormTest, AboutBoxAndHelpLinks) {
     for (const std::string& url : dialogs.Urls) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
 }
 
+TEST_F(MainFormTest, TheAboutBoxOpensItsAddressWhateverItsLabelShows) {
+    Start();
+    TAboutForm& about = *app->AboutForm;
+    EXPECT_EQ(about.Label3->text().toStdString(), about.Address());
+    about.Label3->setText("Tovik 的博客");  // as a translated or shortened label might read
+    about.Label3Click();
+    EXPECT_EQ(dialogs.Urls, std::vector<std::string>{kBlogUrl});
+}
+
 TEST_F(MainFormTest, EveryMenuItemAndButtonReachesItsOwnHandler) {
     Start();
     OpenNew("hero.was", AnimatedSprite(1, 1));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include "tests/kromby/palette/pal_fixture.h"
 
@@ -33,6 +34,18 @@ TEST_F(InputFormTest, TheMemoStartsWithTheSegmentList) {
     pal.Button6Click();
     EXPECT_EQ(shown, "0~255");
     EXPECT_EQ(dialogs.Executed, std::vector<std::string>{"InputForm"});
+}
+
+TEST_F(InputFormTest, TheMemoStartsWithTheSegmentsAsLastTypedWhateverTheListShows) {
+    pal.show();
+    ASSERT_TRUE(TypeAndConfirm("0~99\n100~ 255"));
+    for (QRadioButton* row : pal.RadioGroup1->findChildren<QRadioButton*>())
+        row->setText("segment");  // how a list might show its rows; the lines stay as typed
+    QString shown;
+    dialogs.OnExecute = [&](QDialog&) { shown = input.Memo1->toPlainText(); };
+    pal.Button6Click();
+    EXPECT_EQ(shown, "0~99\n100~ 255");
+    EXPECT_EQ(pal.SegmentLabels(), (std::vector<std::string>{"0~99", "100~ 255"}));
 }
 
 TEST_F(InputFormTest, TypedRangesReplaceTheSegmentsDyeAndDropTheLibrary) {

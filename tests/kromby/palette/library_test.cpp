@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include "tests/kromby/palette/pal_fixture.h"
@@ -130,6 +132,82 @@ TEST_F(PalFormTest, AnEmptyLibraryLeavesNoSegmentsAndOkStoresAnEmptyScheme) {
     EXPECT_TRUE(state.DyeScheme.empty());
 }
 
+// The vertical scroll bar of a list box, or nullptr.
+QScrollBar* VerticalBar(QWidget& box) {
+    for (QScrollBar* b : box.findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) return b;
+    return nullptr;
+}
+
+// Rows that do not fit `box` hide below its visible ones until the user drags the box's own
+// scroll bar, which must lie inside the box and clear of `covers` (controls laid over it); at the
+// bar's end `last` is inside the box and visible.
+void ExpectScrollsTo(QWidget& box, QWidget& last, const std::vector<QWidget*>& covers) {
+    QScrollBar* bar = VerticalBar(box);
+    ASSERT_NE(bar, nullptr);
+    bar->setValue(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(last.visibleRegion().isEmpty());  // else the case shows nothing
+    ASSERT_TRUE(bar->isVisible()) << "rows that do not fit need a scroll bar";
+    const QRect barRect(bar->mapTo(box.parentWidget(), QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(box.geometry().contains(barRect));
+    for (const QWidget* c : covers) EXPECT_FALSE(c->geometry().intersects(barRect));
+
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(last.visibleRegion().isEmpty());
+    EXPECT_TRUE(box.rect().contains(QRect(last.mapTo(&box, QPoint(0, 0)), last.size())));
+}
+
+TEST_F(PalFormTest, EveryRowOfALongLibraryCanBeScrolledIntoItsBox) {
+    PalLibraryList lib;
+    for (int i = 0; i < 16; ++i) {
+        lib.push_back(PalLib{16 * i, 16 * i + 15, {}});
+        for (int j = 0; j < 24; ++j) lib.back().Matrices.push_back(kIdentityMatrix);
+    }
+    WriteLibrary(0, "long.wpal", SerializePalLibrary(lib));
+    pal.show();
+    PickLibraryRow(0);
+    pal.Button5Click();
+    QApplication::processEvents();
+
+    auto lastRow = [](kui::TRadioGroup& box) {
+        const QList<QRadioButton*> rows = box.findChildren<QRadioButton*>();
+        EXPECT_EQ(rows.size(), box.Count());
+        for (QRadioButton* row : rows)
+            if (row->text() == box.Item(box.Count() - 1)) return row;
+        return rows.back();
+    };
+    {
+        SCOPED_TRACE("segment list");  // 16 rows below "分段"; LoadPP and 自定义 lie over it
+        ExpectScrollsTo(*pal.RadioGroup1, *lastRow(*pal.RadioGroup1), {pal.Button5, pal.Button6});
+    }
+    for (kui::TRadioGroup* picker : pal.Pickers) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        ExpectScrollsTo(*picker, *lastRow(*picker), {});
+    }
+}
+
+TEST_F(PalFormTest, EveryFileOfAFullLibraryFolderCanBeScrolledIntoTheList) {
+    for (int i = 0; i < 30; ++i)
+        WriteLibrary(0, "lib" + std::to_string(100 + i) + ".wpal", SerializePalLibrary({}));
+    dialogs.OnExecute = [this](QDialog&) {
+        QListWidget& list = *wpal.FileListBox1;
+        ASSERT_EQ(list.count(), 30);
+        EXPECT_TRUE(wpal.rect().contains(list.geometry()));
+        QApplication::processEvents();
+        QScrollBar* bar = list.verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(list.item(29))));
+        list.setCurrentRow(29);  // the user clicks it
+        wpal.Ok_ButtonClick();
+    };
+    EXPECT_TRUE(wpal.Execute());
+    EXPECT_EQ(kd::PathFromUtf8(wpal.GetSelectedFile()).filename(), "lib129.wpal");
+}
+
 class WpalDialogTest : public PalFormTest {};
 
 TEST_F(WpalDialogTest, OkNeedsAPickAndAPickSurvivesTabsAndReopening) {
@@ -160,6 +238,20 @@ TEST_F(WpalDialogTest, OkNeedsAPickAndAPickSurvivesTabsAndReopening) {
     dialogs.OnExecute = [this](QDialog&) { wpal.Ok_ButtonClick(); };
     EXPECT_TRUE(wpal.Execute());  // reopened on the same tab: OK at once returns the same file
     EXPECT_EQ(wpal.GetSelectedFile(), first);
+}
+
+TEST_F(WpalDialogTest, APickNamesTheListedFileWhateverItsLineShows) {
+    WriteLibrary(0, "a.wpal", SerializePalLibrary(EqualQuarters(1)));
+    const std::string second = WriteLibrary(0, "b.wpal", SerializePalLibrary(EqualQuarters(1)));
+    dialogs.OnExecute = [this](QDialog&) {
+        ASSERT_EQ(wpal.FileListBox1->count(), 2);
+        wpal.FileListBox1->item(1)->setText("冰与火 (b)");  // a line decorated for display
+        wpal.FileListBox1->setCurrentRow(1);
+        wpal.Ok_ButtonClick();
+    };
+    EXPECT_TRUE(wpal.Execute());
+    EXPECT_EQ(wpal.GetSelectedFile(), second);
+    EXPECT_EQ(wpal.Label1->text(), "b.wpal");
 }
 
 TEST_F(WpalDialogTest, AMissingFolderIsReportedAndTheListKeepsItsLines) {

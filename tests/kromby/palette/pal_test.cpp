@@ -195,4 +195,20 @@ TEST_F(PalFormTest, NarrowAndWideToggleAndSurviveAClose) {
     EXPECT_EQ(pal.width(), wide);
 }
 
+TEST_F(PalFormTest, NarrowAndWideFollowTheWindowsStateWhateverTheCaptionReads) {
+    pal.show();
+    const int wide = pal.width();
+    // A translated caption reads neither "<<" nor ">>"; the button still offers the other width.
+    pal.Button4->setText("Narrower");
+    pal.Button4Click();
+    EXPECT_FALSE(pal.Wide());
+    EXPECT_EQ(wide - pal.width(), TPalForm::kWideWidth - TPalForm::kNarrowWidth);
+    EXPECT_EQ(pal.Button4->text(), ">>");
+    pal.Button4->setText("<<");  // the caption of the other state: it must not decide either
+    pal.Button4Click();
+    EXPECT_TRUE(pal.Wide());
+    EXPECT_EQ(pal.width(), wide);
+    EXPECT_EQ(pal.Button4->text(), "<<");
+}
+
 }  // namespace

@@ -39,6 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"1.5", kRefused}, IntCase{"--1", kRefused},
                     IntCase{"20~30", kRefused}));
 
+TEST(SegmentLines, ErrorsCarryTheTypedTextAsTheirArgument) {
+    EXPECT_EQ(fixture::MessageOf([] {
+                  ParseSegmentLines({"0~99", "1x~5"});
+              }),
+              (kmsg::Message{kmsg::Msg::NotAnInteger, {"1x"}}));
+    EXPECT_EQ(fixture::MessageOf([] { ParseSegmentLines({"0~256"}); }),
+              (kmsg::Message{kmsg::Msg::PaletteRange, {}}));
+}
+
 TEST(SegmentLines, ParsesRangesAsTypedSkippingEmptyLines) {
     const TypedSegments t = ParseSegmentLines({"0~99", "", "100~ 255", "200~100", "$10~0x20"});
     const DyeMatrix m{255, 0, 0, 0, 255, 0, 0, 0, 255};

@@ -62,6 +62,35 @@ INSTANTIATE_TEST_SUITE_P(
                                "错误的精灵数或帧数！"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Load, ErrorsCarryTheirCodeAndNumbersNotASentence) {
+    using kmsg::Msg;
+    Bytes wrongMagic = TwoByTwo().Build();
+    wrongMagic[0] = 'X';
+    const TWasFile loaded = LoadBytes(TwoByTwo().Build());
+    uint8_t pixels[3] = {};
+    struct Row {
+        std::function<void()> Raise;
+        kmsg::Message Expected;
+    };
+    const std::vector<Row> rows{
+        {[&] { LoadBytes(wrongMagic); }, {Msg::BadMagic, {}}},
+        {[&] {
+             LoadBytes(TwoByTwo().Build(), WasLimits{3, 1u << 20});
+         },
+         {Msg::TooManyFrames, {4}}},
+        // frame 0 has 1 x 2 pixels, frame 1 2 x 2: the second passes a budget of 3
+        {[&] {
+             LoadBytes(TwoByTwo().Build(), WasLimits{4, 3});
+         },
+         {Msg::FrameTooLarge, {1, 2, 2}}},
+        {[&] {
+             loaded.DrawFrame(Surface24{1, 1, 3, pixels}, 0, 0, 4);
+         },
+         {Msg::NoSuchFrame, {4}}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(MessageOf(row.Raise), row.Expected);
+}
+
 TEST(Load, FillsHeaderFramesPalettesAndBody) {
     Sprite s = TwoByTwo();
     s.Trailing = {9, 8, 7};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "builders/was_builder.h"
@@ -23,6 +24,16 @@ inline std::string ErrorOf(const std::function<void()>& f) {
         return e.what();
     }
     return "";
+}
+
+// The message of the viewer error `f` raises: its code and arguments.
+inline std::optional<kmsg::Message> MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const KrombyError& e) {
+        return e.Message();
+    }
+    return std::nullopt;
 }
 
 inline std::string RowError(int row) {

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTranslator>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kromby/ui/dialogs.h"
@@ -28,6 +30,27 @@ inline void EnsureQtApp() {
 class QtTest : public ::testing::Test {
   protected:
     QtTest() { EnsureQtApp(); }
+};
+
+// A stand-in translation that brackets every text of the viewer's own contexts, "‹…›", so a
+// test sees which shown texts went through translation. Qt's own texts stay as they are.
+class BracketingTranslator : public QTranslator {
+  public:
+    BracketingTranslator() { QCoreApplication::installTranslator(this); }
+    ~BracketingTranslator() override { QCoreApplication::removeTranslator(this); }
+    QString translate(const char* context, const char* source, const char* = nullptr,
+                      int = -1) const override {
+        if (context[0] == 'Q') return {};
+        Asked.push_back({context, source});
+        return "‹" + QString::fromUtf8(source) + "›";
+    }
+    // Every (context, source text) asked for, in order.
+    mutable std::vector<std::pair<std::string, std::string>> Asked;
+    bool isEmpty() const override { return false; }
+
+    static bool Bracketed(const QString& text) {
+        return text.startsWith(QString("‹")) && text.endsWith(QString("›"));
+    }
 };
 
 struct AskedQuestion {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -10,6 +13,7 @@
 #include "kromby/sprite/was_types.h"
 #include "kromby/ui/guard.h"
 #include "kromby/ui/qt_dialogs.h"
+#include "kromby/ui/qt_translation.h"
 #include "kromby/ui/quiet.h"
 #include "tests/kromby/ui/gui_test_util.h"
 
@@ -43,6 +47,31 @@ TEST_F(GuardTest, AnExceptionEndsTheActionAndReachesTheErrorBoxWithItsMessage) {
     ScriptedDialogs quiet;
     EXPECT_TRUE(kui::Guard(quiet, nullptr, [] {}));
     EXPECT_TRUE(quiet.Errors.empty());
+}
+
+TEST_F(GuardTest, TheErrorBoxTranslatesTheTableTextAndFillsInTheArgumentsAfterwards) {
+    const BracketingTranslator translation;
+    struct Row {
+        std::function<void()> Throw;
+        std::string Shown;
+    };
+    const std::vector<Row> rows{
+        {[] { throw KrombyError(kmsg::Msg::BadRow, 7); }, "‹第7行遇到错误数据啦！›"},
+        {[] { throw KrombyError(kmsg::Msg::NoLibraryFolder, "/opt/%1/梦幻调色板"); },
+         "‹找不到调色板文件夹：/opt/%1/梦幻调色板›"},
+        // file errors name their path and the system's reason as they are
+        {[] { throw kd::IoError("cannot open /x: No such file"); }, "cannot open /x: No such file"},
+        {[] { throw 42; }, "‹未知错误›"},
+    };
+    for (const Row& row : rows) {
+        ScriptedDialogs dialogs;
+        kui::Guard(dialogs, nullptr, row.Throw);
+        EXPECT_EQ(dialogs.Errors, std::vector<std::string>{row.Shown});
+    }
+    // The translation was asked for the table's constant text, placeholders and all.
+    const std::pair<std::string, std::string> row{"KrombyMessages", "第%1行遇到错误数据啦！"};
+    EXPECT_NE(std::find(translation.Asked.begin(), translation.Asked.end(), row),
+              translation.Asked.end());
 }
 
 TEST_F(GuardTest, AThrowingClickHandlerDoesNotUnwindThroughTheSignal) {
@@ -142,6 +171,28 @@ TEST_F(QuietSetterTest, ASelectionMadeByCodeScrollsItsItemIntoTheBox) {
     QApplication::processEvents();
     EXPECT_FALSE(last->visibleRegion().isEmpty());
     EXPECT_EQ(group.ItemIndex(), 7);
+}
+
+using QtTranslationTest = QtTest;
+
+TEST_F(QtTranslationTest, QtsOwnDialogButtonsSpeakChineseOnceInstalled) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(folder + "/qtbase_zh_CN.qm"))
+        GTEST_SKIP() << "no qtbase_zh_CN.qm in " << folder.toStdString()
+                     << " (Debian package qt6-translations-l10n)";
+    EXPECT_FALSE(kui::InstallQtTranslation("xx_XX"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+
+    ASSERT_TRUE(kui::InstallQtTranslation("zh_CN"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+    QMessageBox box(QMessageBox::Question, "提示", "?", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "确定");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "取消");
+
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 TEST(QtDialogsText, FiltersAndLoneCarriageReturnsBecomeWhatQtShows) {

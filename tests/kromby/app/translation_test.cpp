@@ -1,0 +1,192 @@
+// Every text the viewer's windows show goes through translation, with the specified text as the
+// source: a stand-in translation brackets each one, and nothing shown may escape it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QXmlStreamReader>
+#include <cstdlib>
+#include <set>
+
+#include "kd/file_io.h"
+#include "kromby/app/about.h"
+#include "kromby/app/kromby_app.h"
+#include "kromby/app/main_form.h"
+#include "kromby/palette/input.h"
+#include "kromby/palette/pal.h"
+#include "kromby/palette/wdialog.h"
+#include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/kromby/ui/gui_test_util.h"
+#include "tests/support/temp_dir.h"
+
+using namespace fixture;
+
+namespace {
+
+// The texts a person reads in `window`: its caption, labels, buttons, group and tab captions.
+// The items of the segment lists and pickers are numbers, not texts; `data` names the other
+// controls that show data (a path, an address, a file name).
+std::vector<QString> ShownTexts(QWidget& window, const std::vector<QWidget*>& data) {
+    std::vector<QString> texts{window.windowTitle()};
+    // The other windows are children of the main window; each is walked on its own.
+    auto isData = [&](QWidget* w) {
+        return w->window() != &window || std::find(data.begin(), data.end(), w) != data.end();
+    };
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (!isData(l)) texts.push_back(l->text());
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (!qobject_cast<QRadioButton*>(b) && !isData(b)) texts.push_back(b->text());
+    for (QGroupBox* g : window.findChildren<QGroupBox*>())
+        if (!isData(g)) texts.push_back(g->title());
+    for (QTabBar* t : window.findChildren<QTabBar*>())
+        for (int i = 0; i < t->count() && !isData(t); ++i) texts.push_back(t->tabText(i));
+    return texts;
+}
+
+using TextKey = std::pair<std::string, std::string>;  // context, source text
+
+// What lupdate extracts from the viewer's sources, or nothing where it is not installed.
+const std::optional<std::set<TextKey>>& ExtractedTexts() {
+    static const std::optional<std::set<TextKey>> texts = []() -> std::optional<std::set<TextKey>> {
+        const std::string lupdate = KD_LUPDATE;
+        if (lupdate.empty()) return std::nullopt;
+        const TempDir out;
+        const std::string ts = out / "kromby.ts";
+        const std::string command = "'" + lupdate + "' -silent -I '" KD_SOURCE_DIR "' '" +
+                                    KD_SOURCE_DIR "/kromby' -ts '" + ts + "'";
+        if (std::system(command.c_str()) != 0) return std::nullopt;
+        QFile file(QString::fromStdString(ts));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        std::set<TextKey> found;
+        std::string context, source;
+        QXmlStreamReader xml(&file);
+        bool inSource = false, inName = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                inName = xml.name() == u"name";
+                if (xml.name() == u"source") inSource = true, source.clear();
+                // characters XML cannot hold, such as a lone carriage return
+                if (xml.name() == u"byte" && inSource)
+                    source += char(xml.attributes().value("value").mid(1).toInt(nullptr, 16));
+            } else if (xml.isCharacters()) {
+                if (inName) context = xml.text().toString().toStdString();
+                if (inSource) source += xml.text().toString().toStdString();
+            } else if (xml.isEndElement()) {
+                if (xml.name() == u"source") found.insert({context, source}), inSource = false;
+                inName = false;
+            }
+        }
+        return found;
+    }();
+    return texts;
+}
+
+// Each text the windows asked to translate is one that lupdate finds in the sources, so a
+// translation file made from them covers it.
+void ExpectExtracted(const BracketingTranslator& translation) {
+    const std::optional<std::set<TextKey>>& extracted = ExtractedTexts();
+    if (!extracted) return;  // LupdateFindsEveryMessageOfTheTable reports the skip
+    for (const TextKey& asked : translation.Asked)
+        EXPECT_TRUE(extracted->count(asked)) << asked.first << ": " << asked.second;
+}
+
+TEST(Lupdate, FindsEveryMessageOfTheTable) {
+    if (!ExtractedTexts()) GTEST_SKIP() << "lupdate not found (Debian package qt6-l10n-tools)";
+    for (const kmsg::Entry& e : kmsg::kTable)
+        EXPECT_TRUE(ExtractedTexts()->count({kmsg::kContext, e.Source})) << e.Source;
+}
+
+class WindowTextsTest : public QtTest {
+  protected:
+    std::string WriteSprite(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir / name;
+        kd::WriteWholeFile(kd::PathFromUtf8(path), bytes);
+        return path;
+    }
+    static Bytes SmallSprite() {
+        const std::vector<WasPixel> px{Px(32, 1), Px(32, 2)};
+        return SingleFrameFile(Frame::Encode(0, 0, 2, 1, px), DistinctPalette());
+    }
+
+    const BracketingTranslator translation;  // before any window: captions are set at creation
+    TempDir dir;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(WindowTextsTest, EveryCaptionLabelButtonMenuAndHintIsTranslated) {
+    const std::string path = WriteSprite("hero.was", SmallSprite());
+    KrombyApp app(dialogs, dir.Path(), {path});
+    TMainForm& m = *app.MainForm;
+    m.show();  // opens the sprite: the status bar speaks
+    app.PalForm->show();
+    app.InputForm->show();
+    app.AboutForm->show();
+    app.WpalDialog->show();
+
+    std::vector<QString> texts = ShownTexts(m, {m.Panels[0]});
+    for (QAction* menu : m.menuBar()->actions()) {
+        texts.push_back(menu->text());
+        for (QAction* a : menu->menu()->actions())
+            if (!a->isSeparator()) texts.push_back(a->text());
+    }
+    for (QAction* a : m.ToolBar1->actions())
+        if (!a->isSeparator() && !a->text().isEmpty()) {
+            texts.push_back(a->text());
+            texts.push_back(a->toolTip());
+        }
+    for (QWidget* w : {static_cast<QWidget*>(app.PalForm), static_cast<QWidget*>(app.InputForm)})
+        for (const QString& t : ShownTexts(*w, {})) texts.push_back(t);
+    for (const QString& t :
+         ShownTexts(*app.AboutForm, {app.AboutForm->Label3, app.AboutForm->Image1}))
+        texts.push_back(t);
+    for (const QString& t : ShownTexts(*app.WpalDialog, {app.WpalDialog->Label1}))
+        texts.push_back(t);
+
+    for (const QString& t : texts)
+        if (!t.isEmpty()) EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();
+    // Numbers and the version are filled in after translation.
+    EXPECT_EQ(m.windowTitle(), "‹Kromby 2.0 正式版›");
+    EXPECT_EQ(m.Panels[1]->text(), "‹精灵数: 1›");
+    EXPECT_EQ(app.PalForm->Pickers[2]->title(), "‹3号分段›");
+    EXPECT_EQ(app.AboutForm->Label1->text(), "‹Kromby Version 2.0›");
+    ExpectExtracted(translation);
+}
+
+TEST_F(WindowTextsTest, MessagesQuestionsAndFileTypesAreTranslated) {
+    KrombyApp app(dialogs, dir.Path(), {});
+    TMainForm& m = *app.MainForm;
+    m.show();
+
+    // A file the core refuses: the error box shows the table's text, translated.
+    dialogs.OpenAnswers = {WriteSprite("bad.was", Bytes(600, 'X'))};
+    m.O1->trigger();
+    EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"‹错误的文件标识！›"});
+    ASSERT_EQ(dialogs.OpenFilters.size(), 1u);
+    EXPECT_EQ(dialogs.OpenFilters[0][0].Text, "‹*.was;*.wap;*.tcp›");
+    EXPECT_EQ(dialogs.OpenFilters[0][0].Pattern, "*.was;*.wap;*.tcp");  // patterns never are
+
+    const std::string path = WriteSprite("hero.was", SmallSprite());
+    dialogs.OpenAnswers = {path};
+    m.O1->trigger();
+    dialogs.SaveAnswers = {path};
+    dialogs.QuestionAnswers = {true};
+    m.N2->trigger();
+    ASSERT_EQ(dialogs.Questions.size(), 1u);
+    EXPECT_EQ(dialogs.Questions[0].Caption, "‹提示›");
+    EXPECT_EQ(dialogs.Questions[0].Text, "‹文件" + path + "已存在\r是否覆盖？›");
+    EXPECT_EQ(dialogs.Infos, std::vector<std::string>{"‹保存完毕！›"});
+    m.GA1->trigger();
+    EXPECT_EQ(m.GA1->text(), "‹导出提示关›");
+    ExpectExtracted(translation);
+}
+
+}  // namespace
