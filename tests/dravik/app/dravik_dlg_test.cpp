@@ -12,8 +12,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <set>
 
 #include "builders/cache_builder.h"
 #include "builders/cache_package.h"
@@ -296,6 +299,94 @@ TEST_F(DravikDlgTest, LogThatCannotBeWrittenIsSaidAtTheEnd) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], QStringLiteral("完毕！\n日志写入失败，内容不完整：/dev/full"));
     EXPECT_TRUE(fs::exists(dir.Path() / "out" / "00000001_0000_0000.tga"));  // the run went on
+}
+
+using TextKey = std::pair<std::string, std::string>;  // context, source text
+
+// A stand-in translation of the extractor's windows: every text asked for comes back in
+// brackets, and is remembered.
+class BracketingTranslator : public QTranslator {
+  public:
+    mutable std::set<TextKey> asked;
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        const std::string c = context;
+        if (c != "CDravikDlg" && c != "CAboutDlg") return {};
+        asked.insert({c, source});
+        return "[" + QString::fromUtf8(source) + "]";
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// What lupdate extracts from the extractor's window sources; nullopt where it is not installed.
+std::optional<std::set<TextKey>> ExtractedTexts() {
+    const std::string lupdate = KD_LUPDATE;
+    if (lupdate.empty()) return std::nullopt;
+    const TempDir out;
+    const std::string ts = out / "dravik.ts";
+    const std::string command = "'" + lupdate + "' -silent -I '" KD_SOURCE_DIR "' '" +
+                                KD_SOURCE_DIR "/dravik/app' -ts '" + ts + "'";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    QFile file(QString::fromStdString(ts));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::set<TextKey> found;
+    std::string context, source;
+    QXmlStreamReader xml(&file);
+    bool inSource = false, inName = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            inName = xml.name() == u"name";
+            if (xml.name() == u"source") inSource = true, source.clear();
+        } else if (xml.isCharacters()) {
+            if (inName) context = xml.text().toString().toStdString();
+            if (inSource) source += xml.text().toString().toStdString();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"source") found.insert({context, source}), inSource = false;
+            inName = false;
+        }
+    }
+    return found;
+}
+
+// Every Chinese text of the windows, messages and prompts included, goes through translation
+// with the exact text as its source, and lupdate finds each one in the sources.
+TEST_F(DravikDlgTest, EveryChineseTextGoesThroughTranslation) {
+    BracketingTranslator translation;
+    QCoreApplication::installTranslator(&translation);
+    CDravikDlg d(app.Workspace(), dialogs, app.ConfigPath(), app.Log());
+    CAboutDlg about;
+    auto chinese = [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0x7F; });
+    };
+    std::vector<QString> shown{about.windowTitle()};
+    for (QWidget* w : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&about)}) {
+        for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(l->text());
+        for (QPushButton* b : w->findChildren<QPushButton*>()) shown.push_back(b->text());
+        for (QAction* a : w->actions()) shown.push_back(a->text());
+    }
+    d.GameDirEdit()->clear();
+    d.m_btnGo->click();  // the empty-field message
+    dialogs.folders = {MakeGame("game"), QString::fromStdString((dir.Path() / "out").string())};
+    d.BrowseGameButton()->click();
+    d.BrowseExportButton()->click();
+    d.m_btnGo->click();  // a whole run and its closing message
+    shown.insert(shown.end(), dialogs.messages.begin(), dialogs.messages.end());
+    shown.insert(shown.end(), dialogs.prompts.begin(), dialogs.prompts.end());
+    QCoreApplication::removeTranslator(&translation);
+
+    EXPECT_EQ(dialogs.messages, (std::vector<QString>{QStringLiteral("[请先选择游戏目录！]"),
+                                                      QStringLiteral("[完毕！]")}));
+    int translated = 0;
+    for (const QString& t : shown) {
+        if (!chinese(t)) continue;
+        EXPECT_TRUE(t.startsWith('[') && t.endsWith(']')) << t.toStdString();
+        ++translated;
+    }
+    EXPECT_GE(translated, 11);  // 3 labels, about item, 2 prompts, 2 messages, 3 in the about box
+    const auto extracted = ExtractedTexts();
+    if (!extracted) GTEST_SKIP() << "lupdate not found (Debian package qt6-l10n-tools)";
+    for (const TextKey& asked : translation.asked)
+        EXPECT_TRUE(extracted->count(asked)) << asked.first << ": " << asked.second;
 }
 
 }  // namespace
