@@ -40,6 +40,68 @@ void FillRun(uint8_t* at, uint32_t v, int n) {
     if (i < n) std::memcpy(at, &v, 4);
 }
 
+// Carries out the row codes into `out` (W x H pixels, cleared). Returns the first row whose
+// codes would run past the image's end, or -1 when every row fits.
+int32_t DecodeRows(std::span<const uint8_t> body, const uint32_t* rows, const uint32_t* colours,
+                   int32_t W, int32_t H, uint8_t* out) {
+    const uint8_t* const rec = body.data();
+    const uint8_t* const recEnd = rec + body.size();
+    const int64_t total = int64_t(W) * H;
+    for (int32_t r = 0; r < H; ++r) {
+        const uint8_t* p = rec + rows[r];
+        const uint8_t* const rowEnd = rec + rows[r + 1];
+        if (p >= rowEnd) continue;
+        // Every byte is fetched as ReadByte does: past the record it reads 0 and stays put.
+        auto next = [&]() -> uint8_t { return p < recEnd ? *p++ : 0; };
+        uint8_t* const row = out + int64_t(r) * W * 4;
+        int64_t x = 0;
+        // A run may cross the right edge into the next row's place, but never the image's end.
+        const int64_t room = total - int64_t(r) * W;
+        // `count` pixels of one colour; false when they would run past the image's end.
+        auto fill = [&](uint32_t v, int count) {
+            if (x + count > room) return false;
+            FillRun(row + x * 4, v, count);
+            x += count;
+            return true;
+        };
+        for (;;) {
+            const uint8_t code = next();
+            if (code == 0) break;
+            const int n = code & 0x3F;
+            switch (code >> 6) {
+                case 0:
+                    if (code & 0x20) {  // one pixel, alpha in the code
+                        if (!fill(WithAlpha(colours[next()], Alpha8(code)), 1)) return r;
+                    } else {  // a run with its own alpha byte
+                        const uint8_t alpha = next();
+                        if (!fill(WithAlpha(colours[next()], Alpha8(alpha)), code & 0x1F)) return r;
+                    }
+                    break;
+                case 1: {  // n opaque pixels, an index each
+                    if (x + n > room) return r;
+                    uint8_t* at = row + x * 4;
+                    if (recEnd - p >= n) {  // the common case: every index inside the record
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
+                        p += n;
+                    } else {
+                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
+                    }
+                    x += n;
+                    break;
+                }
+                case 2:  // n opaque pixels of one index (0x80 only consumes the index)
+                    if (!fill(colours[next()], n)) return r;
+                    break;
+                default:  // transparent skip: the pixels stay as cleared
+                    x += n;
+                    break;
+            }
+            if (x >= W || p >= rowEnd) break;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 GrowBuffer::GrowBuffer(size_t initial) {
@@ -102,60 +164,9 @@ std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPa
     uint8_t* out = pixels.Data();
     std::memset(out, 0, size_t(total) * 4);
 
-    const uint32_t* rows = reinterpret_cast<const uint32_t*>(rowTable.Data());
-    const uint8_t* const recEnd = rec + L;
-    for (int32_t r = 0; r < H; ++r) {
-        const uint8_t* p = rec + rows[r];
-        const uint8_t* const rowEnd = rec + rows[r + 1];
-        if (p >= rowEnd) continue;
-        // Every byte is fetched as ReadByte does: past the record it reads 0 and stays put.
-        auto next = [&]() -> uint8_t { return p < recEnd ? *p++ : 0; };
-        uint8_t* const row = out + int64_t(r) * W * 4;
-        int64_t x = 0;
-        // A run may cross the right edge into the next row's place, but never the image's end.
-        const int64_t room = total - int64_t(r) * W;
-        for (;;) {
-            const uint8_t code = next();
-            if (code == 0) break;
-            const int n = code & 0x3F;
-            switch (code >> 6) {
-                case 3:  // transparent skip: the pixels stay as cleared
-                    x += n;
-                    break;
-                case 1: {  // n opaque pixels, an index each
-                    if (x + n > room) return Failure(Msg::RowPastImageEnd, r);
-                    uint8_t* at = row + x * 4;
-                    if (recEnd - p >= n) {  // the common case: every index inside the record
-                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
-                        p += n;
-                    } else {
-                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
-                    }
-                    x += n;
-                    break;
-                }
-                default: {  // runs of one colour
-                    uint32_t v;
-                    int count = n;
-                    if (code >> 6 == 2) {  // opaque; 0x80 only consumes its index
-                        v = colours[next()];
-                    } else if (code & 0x20) {  // one pixel, alpha in the code
-                        v = WithAlpha(colours[next()], Alpha8(code));
-                        count = 1;
-                    } else {  // a run with its own alpha byte
-                        const uint8_t alpha = next();
-                        v = WithAlpha(colours[next()], Alpha8(alpha));
-                        count = code & 0x1F;
-                    }
-                    if (x + count > room) return Failure(Msg::RowPastImageEnd, r);
-                    FillRun(row + x * 4, v, count);
-                    x += count;
-                    break;
-                }
-            }
-            if (x >= W || p >= rowEnd) break;
-        }
-    }
+    const int32_t badRow =
+        DecodeRows(body, reinterpret_cast<const uint32_t*>(rowTable.Data()), colours, W, H, out);
+    if (badRow >= 0) return Failure(Msg::RowPastImageEnd, badRow);
     return std::nullopt;
 }
 
