@@ -70,10 +70,10 @@ const Entry& EntryOf(Msg code) {
     return kTable[size_t(code)];
 }
 
-// Appends one conversion (`spec` from '%' through its conversion letter) of `arg`.
-void AppendConversion(std::string& out, std::string_view spec, const MessageArg& arg) {
+// Appends one conversion (`directive` from '%' through its conversion letter) of `arg`.
+void AppendConversion(std::string& out, std::string_view directive, const MessageArg& arg) {
     char format[24], piece[64];
-    const char conversion = spec.back();
+    const char conversion = directive.back();
     if (conversion == 's') {
         const std::string* s = std::get_if<std::string>(&arg);
         out += s ? *s : std::string();
@@ -82,8 +82,8 @@ void AppendConversion(std::string& out, std::string_view spec, const MessageArg&
     const int64_t* v = std::get_if<int64_t>(&arg);
     const int64_t value = v ? *v : 0;
     // Same flags, width and precision, at the width of a long long.
-    const size_t n = std::min(spec.size() - 1, sizeof format - 4);
-    std::memcpy(format, spec.data(), n);
+    const size_t n = std::min(directive.size() - 1, sizeof format - 4);
+    std::memcpy(format, directive.data(), n);
     format[n] = 'l';
     format[n + 1] = 'l';
     format[n + 2] = conversion;
