@@ -1,6 +1,7 @@
 #include "kd/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -107,13 +108,29 @@ bool HoldsExactly(const fs::path& path, ByteParts parts, bool& exists) {
     return true;
 }
 
+// All parts in as few calls as the kernel allows: one, for a header and its pixels.
 void WriteAll(int fd, ByteParts parts, const fs::path& path) {
-    for (const auto& part : parts) {
-        for (size_t done = 0; done < part.size();) {
-            const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+    constexpr size_t kMaxParts = 64;
+    for (size_t first = 0; first < parts.size(); first += kMaxParts) {
+        iovec iov[kMaxParts];
+        size_t count = std::min(kMaxParts, parts.size() - first), left = 0;
+        for (size_t i = 0; i < count; ++i) {
+            iov[i] = {const_cast<uint8_t*>(parts[first + i].data()), parts[first + i].size()};
+            left += iov[i].iov_len;
+        }
+        iovec* at = iov;
+        while (left > 0) {
+            const ssize_t n = ::writev(fd, at, int(count));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) Throw("Cannot write", path, errno);
-            done += size_t(n);
+            left -= size_t(n);
+            // Step past what was written: whole parts, then into the first one left.
+            size_t done = size_t(n);
+            for (; count > 0 && done >= at->iov_len; ++at, --count) done -= at->iov_len;
+            if (count > 0) {
+                at->iov_base = static_cast<uint8_t*>(at->iov_base) + done;
+                at->iov_len -= done;
+            }
         }
     }
 }
@@ -121,6 +138,20 @@ void WriteAll(int fd, ByteParts parts, const fs::path& path) {
 std::string RandomSuffix() {
     thread_local std::minstd_rand rng{std::random_device{}()};
     return std::to_string(rng() % 1000000000u);
+}
+
+// Gives the unnamed file `fd` the name `path`; 0 or -1 with errno, as linkat. Linking the
+// descriptor itself needs a capability most users lack; naming it through /proc works for all
+// but costs a path walk through /proc, so the first is tried only while it works.
+int LinkUnnamed(int fd, const fs::path& path) {
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return -1;
+        direct.store(false, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // A file being built beside its target before it takes the target's name: unnamed where the
@@ -162,29 +193,36 @@ class PendingFile {
         return fd_.Release();
     }
 
-    // Gives the file its name. `mayExist` false means nothing was at the name a moment ago, so
-    // a plain link usually does it; otherwise (or when that link finds something there after
-    // all) the file is renamed over the old one.
-    void Publish(bool mayExist) {
-        if (named_.empty()) {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-            if (!mayExist &&
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return;
-            if (!mayExist && errno != EEXIST) Throw("Cannot create", target_, errno);
-            for (int attempt = 0; attempt < 16 && named_.empty(); ++attempt) {
-                fs::path temp = target_.parent_path() /
-                                ("." + target_.filename().string() + ".tmp-" + RandomSuffix());
-                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) ==
-                    0)
-                    named_ = std::move(temp);
-                else if (errno != EEXIST)
-                    Throw("Cannot create", target_, errno);
-            }
-            if (named_.empty()) Throw("Cannot create", target_, EEXIST);
+    // Gives the file its name if nothing has it yet; false (errno EEXIST) if something has.
+    bool Link() {
+        if (named_.empty() && LinkUnnamed(fd_.Get(), target_) == 0) return true;
+        if (!named_.empty() && ::link(named_.c_str(), target_.c_str()) == 0) {
+            ::unlink(named_.c_str());
+            named_.clear();
+            return true;
         }
+        if (errno != EEXIST) Throw("Cannot create", target_, errno);
+        return false;
+    }
+
+    // Puts the file in the place of whatever has the name: linked under a hidden name, then
+    // renamed over it (a rename is the one step that replaces a name whole).
+    void Replace() {
+        for (int attempt = 0; attempt < 16 && named_.empty(); ++attempt) {
+            fs::path temp = target_.parent_path() /
+                            ("." + target_.filename().string() + ".tmp-" + RandomSuffix());
+            if (LinkUnnamed(fd_.Get(), temp) == 0)
+                named_ = std::move(temp);
+            else if (errno != EEXIST)
+                Throw("Cannot create", target_, errno);
+        }
+        if (named_.empty()) Throw("Cannot create", target_, EEXIST);
         if (::rename(named_.c_str(), target_.c_str()) != 0) Throw("Cannot replace", target_, errno);
         named_.clear();
+    }
+
+    void Publish(bool mayExist) {
+        if (mayExist || !Link()) Replace();
     }
 
   private:
@@ -325,11 +363,22 @@ bool WriteFileComplete(const fs::path& path, ByteParts parts) {
     });
     return true;
 #else
+    // Looking first costs a lookup for every new file, writing first a wasted temporary file
+    // for every existing one; so each thread does what its last file called for.
+    thread_local bool expectExisting = true;
     bool exists = false;
-    if (HoldsExactly(path, parts, exists)) return false;
+    if (expectExisting) {
+        if (HoldsExactly(path, parts, exists)) return false;
+        expectExisting = exists;
+    }
     PendingFile file(path, 0666);
     WriteAll(file.Descriptor(), parts, path);
-    file.Publish(exists);
+    if (!exists && file.Link()) return true;
+    if (!exists) {
+        expectExisting = true;
+        if (HoldsExactly(path, parts, exists)) return false;
+    }
+    file.Replace();
     return true;
 #endif
 }
