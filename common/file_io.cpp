@@ -24,9 +24,34 @@ std::string Quoted(const fs::path& path) {
     return "\"" + PathToUtf8(path) + "\"";
 }
 
-[[noreturn]] void Throw(const char* what, const fs::path& path, int err) {
-    throw IoError(std::string(what) + " " + Quoted(path) + ": " +
-                  std::generic_category().message(err));
+const char* Verb(IoStep step) {
+    switch (step) {
+        case IoStep::Open:
+            return "Cannot open";
+        case IoStep::Read:
+            return "Cannot read";
+        case IoStep::Create:
+            return "Cannot create";
+        case IoStep::Write:
+            return "Cannot write";
+        case IoStep::Close:
+            return "Cannot close";
+        case IoStep::Replace:
+            return "Cannot replace";
+        case IoStep::Permissions:
+            return "Cannot set permissions of";
+        case IoStep::Other:
+            break;
+    }
+    return "Cannot use";
+}
+
+[[noreturn]] void Throw(IoStep step, const fs::path& path, const std::string& reason) {
+    throw IoError(std::string(Verb(step)) + " " + Quoted(path) + ": " + reason, step);
+}
+
+[[noreturn]] void Throw(IoStep step, const fs::path& path, int err) {
+    Throw(step, path, std::generic_category().message(err));
 }
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
@@ -64,7 +89,7 @@ size_t ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset, const fs::pat
     while (got < size) {
         const ssize_t n = ::pread(fd, data + got, size - got, off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Throw("Cannot read", path, errno);
+        if (n < 0) Throw(IoStep::Read, path, errno);
         if (n == 0) break;
         got += size_t(n);
     }
@@ -75,10 +100,10 @@ size_t ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset, const fs::pat
 // anything but a regular file.
 int OpenRegular(const fs::path& path, struct stat& st) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) Throw("Cannot open", path, errno);
-    if (::fstat(fd.Get(), &st) != 0) Throw("Cannot read", path, errno);
-    if (S_ISDIR(st.st_mode)) Throw("Cannot read", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw IoError("Cannot read " + Quoted(path) + ": not a regular file");
+    if (fd.Get() < 0) Throw(IoStep::Open, path, errno);
+    if (::fstat(fd.Get(), &st) != 0) Throw(IoStep::Read, path, errno);
+    if (S_ISDIR(st.st_mode)) Throw(IoStep::Read, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) Throw(IoStep::Read, path, "not a regular file");
     return fd.Release();
 }
 
@@ -122,7 +147,7 @@ void WriteAll(int fd, ByteParts parts, const fs::path& path) {
         while (left > 0) {
             const ssize_t n = ::writev(fd, at, int(count));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) Throw("Cannot write", path, errno);
+            if (n < 0) Throw(IoStep::Write, path, errno);
             left -= size_t(n);
             // Step past what was written: whole parts, then into the first one left.
             size_t done = size_t(n);
@@ -166,7 +191,7 @@ class PendingFile {
         if (fd_.Get() >= 0) return;
         // Only "this file system has no unnamed files" falls back to a named one.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            Throw("Cannot create", target, errno);
+            Throw(IoStep::Create, target, errno);
 #endif
         for (int attempt = 0; attempt < 16; ++attempt) {
             named_ = dir / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
@@ -176,7 +201,7 @@ class PendingFile {
         }
         const int err = errno;
         named_.clear();
-        Throw("Cannot create", target, err);
+        Throw(IoStep::Create, target, err);
     }
     ~PendingFile() {
         fd_.Reset();
@@ -201,7 +226,7 @@ class PendingFile {
             named_.clear();
             return true;
         }
-        if (errno != EEXIST) Throw("Cannot create", target_, errno);
+        if (errno != EEXIST) Throw(IoStep::Create, target_, errno);
         return false;
     }
 
@@ -214,10 +239,10 @@ class PendingFile {
             if (LinkUnnamed(fd_.Get(), temp) == 0)
                 named_ = std::move(temp);
             else if (errno != EEXIST)
-                Throw("Cannot create", target_, errno);
+                Throw(IoStep::Create, target_, errno);
         }
-        if (named_.empty()) Throw("Cannot create", target_, EEXIST);
-        if (::rename(named_.c_str(), target_.c_str()) != 0) Throw("Cannot replace", target_, errno);
+        if (named_.empty()) Throw(IoStep::Create, target_, EEXIST);
+        if (::rename(named_.c_str(), target_.c_str()) != 0) Throw(IoStep::Replace, target_, errno);
         named_.clear();
     }
 
@@ -252,7 +277,7 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
 
 void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
     std::FILE* f = OpenFile(path, "rb");
-    if (!f) Throw("Cannot open", path, errno);
+    if (!f) Throw(IoStep::Open, path, errno);
         // One status call on the open file; the buffer keeps its memory and is only resized, so a
         // file of the size read last time costs no clearing.
 #ifdef _WIN32
@@ -268,7 +293,7 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
 #endif
     if (directory) {
         std::fclose(f);
-        Throw("Cannot read", path, EISDIR);
+        Throw(IoStep::Read, path, EISDIR);
     }
     data.resize(regular ? size_t(st.st_size) : 0);
     // Read what the size promised, then whatever a growing or special file still has.
@@ -281,7 +306,7 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
     }
     const int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
     std::fclose(f);
-    if (err) Throw("Cannot read", path, err);
+    if (err) Throw(IoStep::Read, path, err);
 }
 
 void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data, const ReadBounds& bounds) {
@@ -294,8 +319,7 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data, const ReadB
         return;
     }
     if (data.size() > bounds.maxBytes)
-        throw IoError("Cannot read " + Quoted(path) + ": larger than " +
-                      std::to_string(bounds.maxBytes) + " bytes");
+        Throw(IoStep::Read, path, "larger than " + std::to_string(bounds.maxBytes) + " bytes");
 #else
     struct stat st {};
     Fd fd(OpenRegular(path, st));
@@ -308,9 +332,9 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data, const ReadB
         if (!bounds.wantRest(data)) return;
     }
     if (size > bounds.maxBytes)
-        throw IoError("Cannot read " + Quoted(path) + ": it holds " + std::to_string(size) +
-                      " bytes, more than the " + std::to_string(bounds.maxBytes) +
-                      " such a file may have");
+        Throw(IoStep::Read, path,
+              "it holds " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(bounds.maxBytes) + " such a file may have");
     data.resize(size_t(size));
     data.resize(got + ReadAt(fd.Get(), data.data() + got, data.size() - got, got, path));
 #endif
@@ -318,7 +342,7 @@ void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data, const ReadB
 
 CheckedFile::CheckedFile(const fs::path& path) : path_(path) {
     file_ = OpenFile(path, "wb");
-    if (!file_) Throw("Cannot create", path, errno);
+    if (!file_) Throw(IoStep::Create, path, errno);
 }
 
 CheckedFile::CheckedFile(const fs::path& path, std::FILE* adopted) : path_(path), file_(adopted) {}
@@ -327,27 +351,27 @@ CheckedFile::~CheckedFile() {
     if (file_) std::fclose(file_);
 }
 
-void CheckedFile::Fail(const char* what, int err) {
+void CheckedFile::Fail(IoStep step, int err) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    Throw(what, path_, err ? err : EIO);
+    Throw(step, path_, err ? err : EIO);
 }
 
 void CheckedFile::Write(const void* data, size_t size) {
     if (size == 0) return;
-    if (std::fwrite(data, 1, size, file_) != size) Fail("Cannot write", errno);
+    if (std::fwrite(data, 1, size, file_) != size) Fail(IoStep::Write, errno);
 }
 
 void CheckedFile::Close(bool sync) {
-    if (std::fflush(file_) != 0) Fail("Cannot write", errno);
+    if (std::fflush(file_) != 0) Fail(IoStep::Write, errno);
 #ifndef _WIN32
-    if (sync && ::fsync(fileno(file_)) != 0) Fail("Cannot write", errno);
+    if (sync && ::fsync(fileno(file_)) != 0) Fail(IoStep::Write, errno);
 #else
     (void)sync;
 #endif
     std::FILE* f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0) Throw("Cannot close", path_, errno ? errno : EIO);
+    if (std::fclose(f) != 0) Throw(IoStep::Close, path_, errno ? errno : EIO);
 }
 
 void WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes) {
@@ -400,15 +424,15 @@ void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>
     for (int attempt = 0; attempt < 16 && !f; ++attempt) {
         temp = dir / ("." + base + ".tmp-" + std::to_string(rd() % 1000000000u));
         f = OpenFile(temp, "wbx");  // exclusive: never clobber someone else's file
-        if (!f && errno != EEXIST) Throw("Cannot create", temp, errno);
+        if (!f && errno != EEXIST) Throw(IoStep::Create, temp, errno);
     }
-    if (!f) Throw("Cannot create", temp, EEXIST);
+    if (!f) Throw(IoStep::Create, temp, EEXIST);
     try {
         CheckedFile file(temp, f);
         fill(file);
         file.Close(/*sync=*/true);
         fs::rename(temp, dest, ec);
-        if (ec) Throw("Cannot replace", dest, ec.value());
+        if (ec) Throw(IoStep::Replace, dest, ec.value());
     } catch (...) {
         fs::remove(temp, ec);
         throw;
@@ -419,11 +443,11 @@ void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>
     PendingFile pending(dest, 0666);
     // An existing file keeps its permissions; a new one gets the usual ones (umask applied).
     if (exists && ::fchmod(pending.Descriptor(), st.st_mode & 07777) != 0)
-        Throw("Cannot set permissions of", dest, errno);
+        Throw(IoStep::Permissions, dest, errno);
     // The stream gets a descriptor of its own, so that the pending file keeps one to link.
     Fd copy(::dup(pending.Descriptor()));
     std::FILE* f = copy.Get() >= 0 ? ::fdopen(copy.Get(), "wb") : nullptr;
-    if (!f) Throw("Cannot create", dest, errno);
+    if (!f) Throw(IoStep::Create, dest, errno);
     copy.Release();
     CheckedFile file(dest, f);
     fill(file);

@@ -13,10 +13,18 @@
 
 namespace kd {
 
-// A failure of the file layer; the message names the path and the system's reason.
+// The step of the file layer that failed.
+enum class IoStep { Open, Read, Create, Write, Close, Replace, Permissions, Other };
+
+// A failure of the file layer; the message names the step, the path and the system's reason.
 class IoError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit IoError(const std::string& what, IoStep step = IoStep::Other)
+        : std::runtime_error(what), step_(step) {}
+    IoStep Step() const { return step_; }
+
+  private:
+    IoStep step_;
 };
 
 // Paths travel through the programs as UTF-8 strings; this is the one place they become
@@ -63,7 +71,7 @@ class CheckedFile {
     const std::filesystem::path& Path() const { return path_; }
 
   private:
-    [[noreturn]] void Fail(const char* what, int err);
+    [[noreturn]] void Fail(IoStep step, int err);
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
 };

@@ -39,9 +39,7 @@ std::optional<Failure> WriteImageFile(const std::string& path, const ImageHeader
                 fs::create_directories(target.parent_path(), ec);
                 continue;
             }
-            // The file layer's message begins with the step that failed.
-            if (std::string_view(e.what()).starts_with("Cannot write "))
-                return Failure(Msg::WriteFails, path);
+            if (e.Step() == kd::IoStep::Write) return Failure(Msg::WriteFails, path);
             return Failure(Msg::CreateFails, path);
         }
     }
