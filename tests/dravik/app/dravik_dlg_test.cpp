@@ -301,8 +301,6 @@ TEST_F(DravikDlgTest, LogThatCannotBeWrittenIsSaidAtTheEnd) {
     EXPECT_TRUE(fs::exists(dir.Path() / "out" / "00000001_0000_0000.tga"));  // the run went on
 }
 
-using TextKey = std::pair<std::string, std::string>;  // context, source text
-
 // A stand-in translation of the extractor's windows: every text asked for comes back in
 // brackets, and is remembered.
 class BracketingTranslator : public QTranslator {
@@ -319,33 +317,7 @@ class BracketingTranslator : public QTranslator {
 
 // What lupdate extracts from the extractor's window sources; nullopt where it is not installed.
 std::optional<std::set<TextKey>> ExtractedTexts() {
-    const std::string lupdate = KD_LUPDATE;
-    if (lupdate.empty()) return std::nullopt;
-    const TempDir out;
-    const std::string ts = out / "dravik.ts";
-    const std::string command = "'" + lupdate + "' -silent -I '" KD_SOURCE_DIR "' '" +
-                                KD_SOURCE_DIR "/dravik/app' -ts '" + ts + "'";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-    QFile file(QString::fromStdString(ts));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::set<TextKey> found;
-    std::string context, source;
-    QXmlStreamReader xml(&file);
-    bool inSource = false, inName = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            inName = xml.name() == u"name";
-            if (xml.name() == u"source") inSource = true, source.clear();
-        } else if (xml.isCharacters()) {
-            if (inName) context = xml.text().toString().toStdString();
-            if (inSource) source += xml.text().toString().toStdString();
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"source") found.insert({context, source}), inSource = false;
-            inName = false;
-        }
-    }
-    return found;
+    return LupdateTexts(KD_LUPDATE, KD_SOURCE_DIR, KD_SOURCE_DIR "/dravik/app");
 }
 
 // Every Chinese text of the windows, messages and prompts included, goes through translation

@@ -25,6 +25,7 @@
 #include "kromby/palette/wdialog.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/kromby/ui/gui_test_util.h"
+#include "tests/support/lupdate.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;
@@ -51,42 +52,9 @@ std::vector<QString> ShownTexts(QWidget& window, const std::vector<QWidget*>& da
     return texts;
 }
 
-using TextKey = std::pair<std::string, std::string>;  // context, source text
-
 // What lupdate extracts from the viewer's sources, or nothing where it is not installed.
 const std::optional<std::set<TextKey>>& ExtractedTexts() {
-    static const std::optional<std::set<TextKey>> texts = []() -> std::optional<std::set<TextKey>> {
-        const std::string lupdate = KD_LUPDATE;
-        if (lupdate.empty()) return std::nullopt;
-        const TempDir out;
-        const std::string ts = out / "kromby.ts";
-        const std::string command = "'" + lupdate + "' -silent -I '" KD_SOURCE_DIR "' '" +
-                                    KD_SOURCE_DIR "/kromby' -ts '" + ts + "'";
-        if (std::system(command.c_str()) != 0) return std::nullopt;
-        QFile file(QString::fromStdString(ts));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        std::set<TextKey> found;
-        std::string context, source;
-        QXmlStreamReader xml(&file);
-        bool inSource = false, inName = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                inName = xml.name() == u"name";
-                if (xml.name() == u"source") inSource = true, source.clear();
-                // characters XML cannot hold, such as a lone carriage return
-                if (xml.name() == u"byte" && inSource)
-                    source += char(xml.attributes().value("value").mid(1).toInt(nullptr, 16));
-            } else if (xml.isCharacters()) {
-                if (inName) context = xml.text().toString().toStdString();
-                if (inSource) source += xml.text().toString().toStdString();
-            } else if (xml.isEndElement()) {
-                if (xml.name() == u"source") found.insert({context, source}), inSource = false;
-                inName = false;
-            }
-        }
-        return found;
-    }();
+    static const auto texts = LupdateTexts(KD_LUPDATE, KD_SOURCE_DIR, KD_SOURCE_DIR "/kromby");
     return texts;
 }
 
