@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -24,6 +23,7 @@
 #include "dravik/app/dialogs.h"
 #include "dravik/app/dravik_app.h"
 #include "tests/support/dravik_test_util.h"
+#include "tests/support/lupdate.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;

@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolBar>
-#include <QXmlStreamReader>
 #include <cstdlib>
 #include <set>
 
