@@ -60,10 +60,12 @@ double Run(const std::vector<std::string>& args) {
 // more with changed output over that; reports the re-runs beside the first run.
 template <typename Command>
 void Rerun(benchmark::State& state, const fs::path& root, Command command) {
-    const fs::path out = root / "out";
     double empty = 0, same = 0, changed = 0;
+    int run = 0;
     for (auto _ : state) {
-        fs::remove_all(out);
+        // A new folder each time: removing the last one's files would still be freeing blocks
+        // (and discarding them, on a disk mounted so) while this run writes.
+        const fs::path out = root / ("out" + std::to_string(run++));
         fs::create_directories(out);
         sync();
         const double t1 = Run(command(out, false));
