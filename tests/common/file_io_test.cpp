@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -178,19 +179,11 @@ TEST(WriteFileComplete, FailuresNameThePathAndLeaveNothingBehind) {
               std::string::npos);
 }
 
-// Runs `body` in a child process whose files may not grow past `limit` bytes: writes beyond
-// it fail with EFBIG as on a full disk. Returns the child's exit status.
+// The exit code of `body` run in a child process whose files may not grow past `limit` bytes.
 template <typename F>
 int WithFileSizeLimit(rlim_t limit, F&& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = fixture::ForkAndWait(
+        body, [](pid_t) {}, limit);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -236,20 +229,22 @@ TEST(WriteFileComplete, AKillAtAnyMomentLeavesOnlyCompleteFilesAndNoLitter) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7 + 1);
     for (int delayMs : {0, 3, 11, 29}) {
         SCOPED_TRACE(delayMs);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            for (int round = 0;; ++round) {
-                big[0] = uint8_t(round);  // every round rewrites every file
-                for (int i = 0; i < 4; ++i) {
-                    kd::WriteFileComplete(dir.Path() / ("f" + std::to_string(i)), big);
-                    kd::ReplaceFile(dir.Path() / ("s" + std::to_string(i)),
-                                    [&](kd::CheckedFile& f) { f.Write(big); });
+        fixture::ForkAndWait(
+            [&] {
+                for (int round = 0;; ++round) {
+                    big[0] = uint8_t(round);  // every round rewrites every file
+                    for (int i = 0; i < 4; ++i) {
+                        kd::WriteFileComplete(dir.Path() / ("f" + std::to_string(i)), big);
+                        kd::ReplaceFile(dir.Path() / ("s" + std::to_string(i)),
+                                        [&](kd::CheckedFile& f) { f.Write(big); });
+                    }
                 }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+                return 0;
+            },
+            [&](pid_t pid) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                kill(pid, SIGKILL);
+            });
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
             const std::string name = entry.path().filename().string();
             // Replacing an existing file links the finished temporary under a hidden name and

@@ -107,4 +107,24 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::filesy
     return run;
 }
 
+// Runs `body` (returning the exit code) in a forked copy of this process while `meanwhile(pid)`
+// runs here (to signal it, say), and returns the child's wait status. With `fileSizeLimit`, the
+// child's files may not grow past it: writes beyond fail with EFBIG, as on a full disk.
+template <typename Body, typename Meanwhile>
+int ForkAndWait(Body&& body, Meanwhile&& meanwhile, std::optional<rlim_t> fileSizeLimit = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
+        ::_exit(body());
+    }
+    meanwhile(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
 }  // namespace fixture

@@ -15,6 +15,7 @@
 #include "kd/file_io.h"
 #include "kromby/scheme/scheme_file.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;
@@ -151,20 +152,13 @@ void ExpectOnlyCompleteImages(const fs::path& dir, size_t bytes) {
 // Runs the tool in a child process that `interrupt` may stop; returns its wait status.
 template <typename F>
 int RunChild(const std::vector<std::string>& args, F&& interrupt,
-             rlim_t fileLimit = RLIM_INFINITY) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ,
-               SIG_IGN);  // a file that may grow no more fails its write, as on a full disk
-        const rlimit lim{fileLimit, fileLimit};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        std::ostringstream out, err;
-        _exit(KrombyCli(args, out, err));
-    }
-    interrupt(pid);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+             std::optional<rlim_t> fileLimit = {}) {
+    return ForkAndWait(
+        [&] {
+            std::ostringstream out, err;
+            return KrombyCli(args, out, err);
+        },
+        interrupt, fileLimit);
 }
 
 TEST(KrombyCliExport, NoFailureOrKillLeavesACutShortImage) {
