@@ -213,10 +213,6 @@ class PendingFile {
     int Descriptor() const {
         return fd_.Get();
     }
-    // Hands the descriptor to a stream that will close it.
-    int ReleaseFd() {
-        return fd_.Release();
-    }
 
     // Gives the file its name if nothing has it yet; false (errno EEXIST) if something has.
     bool Link() {
@@ -276,10 +272,10 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
 }
 
 void ReadWholeFile(const fs::path& path, std::vector<uint8_t>& data) {
+    // One status call on the open file; the buffer keeps its memory and is only resized, so a
+    // file of the size read last time costs no clearing.
     std::FILE* f = OpenFile(path, "rb");
     if (!f) Throw(IoStep::Open, path, errno);
-        // One status call on the open file; the buffer keeps its memory and is only resized, so a
-        // file of the size read last time costs no clearing.
 #ifdef _WIN32
     struct _stat64 st {};
     const bool known = _fstat64(_fileno(f), &st) == 0;
