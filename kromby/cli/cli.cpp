@@ -1,12 +1,15 @@
 #include "kromby/cli/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 
+#include "kd/file_io.h"
 #include "kromby/messages/kromby_error.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/version.h"
@@ -15,11 +18,17 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  kromby-cli export FILE [--scheme S.wsln]    write every frame as FILE-base + DFFF.tga\n"
+    "  kromby-cli export FILE... [--format tga|png] [--out DIR] [--scale K] [--scheme S.wsln]\n"
+    "                                              write every frame as BASE + DFFF.tga (or .png)\n"
     "  kromby-cli save FILE OUT [--scheme S.wsln]  write the sprite, recoloured, to OUT\n"
     "  kromby-cli info FILE                        show the header, counts and frame sizes\n"
     "  kromby-cli --help | --version\n"
-    "A scheme's segments are applied in order to the sprite's palette before writing.\n";
+    "A scheme's segments are applied in order to the sprite's palette before writing.\n"
+    "export: BASE is the sprite's path without its extension, or with --out DIR that folder\n"
+    "(made with its parents) and the sprite's name; D is the direction in hexadecimal, FFF the\n"
+    "frame. --format png writes 8-bit RGBA PNGs; --scale K (1 to 8) enlarges every pixel to\n"
+    "K x K. Several files are exported one after the other; one that fails is reported as\n"
+    "FILE: message and the others go on; the exit status is then 1.\n";
 
 // A command line the tool cannot run: the message, then the usage.
 struct UsageError : KrombyError {
@@ -30,29 +39,90 @@ struct Command {
     std::string verb;
     std::vector<std::string> files;
     std::optional<std::string> scheme;
+    // export only
+    std::optional<std::string> format, outDir, scale, delay;
+    int32_t scaleFactor = 1;
 };
+
+// A whole number from `low` to `high`, or nothing.
+std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int32_t v = std::stoi(text);
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
 
 Command Parse(const std::vector<std::string>& args) {
     Command cmd;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--scheme") {
+        const std::string& a = args[i];
+        if (a == "--scheme") {
             if (i + 1 == args.size()) throw UsageError(kmsg::Msg::CliSchemeNeedsFile);
             cmd.scheme = args[++i];
+        } else if (a == "--format" || a == "--out" || a == "--scale" || a == "--delay") {
+            if (i + 1 == args.size()) throw UsageError(kmsg::Msg::CliNeedsValue, a);
+            (a == "--format"  ? cmd.format
+             : a == "--out"   ? cmd.outDir
+             : a == "--scale" ? cmd.scale
+                              : cmd.delay) = args[++i];
         } else if (cmd.verb.empty()) {
-            cmd.verb = args[i];
+            cmd.verb = a;
         } else {
-            cmd.files.push_back(args[i]);
+            cmd.files.push_back(a);
         }
     }
-    const size_t want = cmd.verb == "save" ? 2 : 1;
     if (cmd.verb != "export" && cmd.verb != "save" && cmd.verb != "info")
         throw cmd.verb.empty() ? UsageError(kmsg::Msg::CliNoCommand)
                                : UsageError(kmsg::Msg::CliUnknownCommand, cmd.verb);
-    if (cmd.files.size() != want)
-        throw UsageError(want == 2 ? kmsg::Msg::CliTakesFileAndOut : kmsg::Msg::CliTakesOneFile,
-                         cmd.verb);
+    if (cmd.verb == "export" ? cmd.files.empty()
+                             : cmd.files.size() != (cmd.verb == "save" ? 2u : 1u))
+        throw UsageError(
+            cmd.verb == "save" ? kmsg::Msg::CliTakesFileAndOut : kmsg::Msg::CliTakesOneFile,
+            cmd.verb);
     if (cmd.verb == "info" && cmd.scheme) throw UsageError(kmsg::Msg::CliInfoTakesNoScheme);
+    if (cmd.verb != "export") {
+        for (const auto& [option, value] : {std::pair{"--format", &cmd.format},
+                                            {"--out", &cmd.outDir},
+                                            {"--scale", &cmd.scale},
+                                            {"--delay", &cmd.delay}})
+            if (*value) throw UsageError(kmsg::Msg::CliOnlyForExport, cmd.verb, option);
+        return cmd;
+    }
+    if (cmd.format && *cmd.format != "tga" && *cmd.format != "png") {
+        if (*cmd.format == "apng" || *cmd.format == "gif" || *cmd.format == "sheet")
+            throw UsageError(kmsg::Msg::CliFormatNotYet, *cmd.format);
+        throw UsageError(kmsg::Msg::CliUnknownFormat, *cmd.format);
+    }
+    if (cmd.scale) {
+        const auto k = WholeNumber(*cmd.scale, 1, 8);
+        if (!k) throw UsageError(kmsg::Msg::CliBadScale, *cmd.scale);
+        cmd.scaleFactor = *k;
+    }
+    if (cmd.delay && !WholeNumber(*cmd.delay, 1, 999999999))
+        throw UsageError(kmsg::Msg::CliBadDelay, *cmd.delay);
     return cmd;
+}
+
+// Loads one sprite, applies the scheme and exports its frames as the command says.
+void Export(const Command& cmd, const std::string& file, std::ostream& out) {
+    TWasFile was;
+    was.LoadFromFile(file);
+    if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
+    const FrameFormat& format = cmd.format == "png" ? PngFormat() : TgaFormat();
+    const ExportPlan plan{ExportBase(was.FileName(), cmd.outDir.value_or("")), cmd.scaleFactor};
+    if (cmd.outDir) std::filesystem::create_directories(kd::PathFromUtf8(*cmd.outDir));
+    was.ExportFrames(format, plan);
+    out << "Exported " << was.Frames().size() << " frames as "
+        << FrameFileName(plan.Base, std::max<int32_t>(was.FrameCount(), 1), 0, format.Extension)
+        << " ...\n";
+}
+
+// The text of an error, as kromby-cli prints it after its name.
+std::string ErrorText(const std::exception& e) {
+    if (const auto* k = dynamic_cast<const KrombyError*>(&e)) return kmsg::Text(k->Message());
+    return e.what();  // file errors name their path and the system's reason themselves
 }
 
 void Info(const TWasFile& was, std::ostream& out) {
@@ -89,17 +159,27 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     try {
         const Command cmd = Parse(args);
-        TWasFile was;
-        was.LoadFromFile(cmd.files[0]);
-        if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
-        if (cmd.verb == "info") {
-            Info(was, out);
-        } else if (cmd.verb == "save") {
-            was.SaveToFile(cmd.files[1]);
+        bool failed = false;
+        if (cmd.verb == "export" && cmd.files.size() > 1) {
+            // A batch: each sprite on its own, a failure reported with its file name.
+            for (const std::string& file : cmd.files) {
+                try {
+                    Export(cmd, file, out);
+                } catch (const std::exception& e) {
+                    err << "kromby-cli: " << file << ": " << ErrorText(e) << "\n";
+                    failed = true;
+                }
+            }
+        } else if (cmd.verb == "export") {
+            Export(cmd, cmd.files[0], out);
         } else {
-            was.ExportTGA();
-            out << "Exported " << was.Frames().size() << " frames as "
-                << TgaFileName(was.FileName(), was.FrameCount(), 0) << " ...\n";
+            TWasFile was;
+            was.LoadFromFile(cmd.files[0]);
+            if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
+            if (cmd.verb == "info")
+                Info(was, out);
+            else
+                was.SaveToFile(cmd.files[1]);
         }
         // Output that never arrived is a failure, not a success.
         if (!out.flush()) {
@@ -107,7 +187,7 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 << kmsg::Text({kmsg::Msg::CliCannotWriteOutput, {std::strerror(errno)}}) << "\n";
             return 1;
         }
-        return 0;
+        return failed ? 1 : 0;
     } catch (const UsageError& e) {
         err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n" << kUsage;
     } catch (const KrombyError& e) {

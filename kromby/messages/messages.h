@@ -36,6 +36,7 @@ enum class Msg : uint8_t {
     NoSuchFrame,
     PaletteRange,
     TgaTooLarge,
+    ImageTooLarge,
     // Scheme files, palette libraries and typed numbers
     NotAScheme,
     NotALibrary,
@@ -54,6 +55,12 @@ enum class Msg : uint8_t {
     CliCannotWriteOutput,
     CliOutOfMemory,
     CliUnexpectedFailure,
+    CliNeedsValue,
+    CliOnlyForExport,
+    CliUnknownFormat,
+    CliFormatNotYet,
+    CliBadScale,
+    CliBadDelay,
 };
 
 // The translation context of every text below.
@@ -82,6 +89,7 @@ inline constexpr Entry kTable[] = {
     {Msg::NoSuchFrame, QT_TRANSLATE_NOOP("KrombyMessages", "没有第%1张图片，没法画！")},
     {Msg::PaletteRange, QT_TRANSLATE_NOOP("KrombyMessages", "只有0~255号调色板是可用的!")},
     {Msg::TgaTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出为TGA")},
+    {Msg::ImageTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出")},
     {Msg::NotAScheme, QT_TRANSLATE_NOOP("KrombyMessages", "这不是有效的配色方案！")},
     {Msg::NotALibrary, QT_TRANSLATE_NOOP("KrombyMessages", "这可不是有效的调色板配置文件哦！")},
     {Msg::NotAnInteger, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' is not a valid integer value")},
@@ -98,6 +106,15 @@ inline constexpr Entry kTable[] = {
      QT_TRANSLATE_NOOP("KrombyMessages", "cannot write to standard output: %1")},
     {Msg::CliOutOfMemory, QT_TRANSLATE_NOOP("KrombyMessages", "out of memory")},
     {Msg::CliUnexpectedFailure, QT_TRANSLATE_NOOP("KrombyMessages", "unexpected failure")},
+    {Msg::CliNeedsValue, QT_TRANSLATE_NOOP("KrombyMessages", "%1 needs a value")},
+    {Msg::CliOnlyForExport, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' takes no %2")},
+    {Msg::CliUnknownFormat,
+     QT_TRANSLATE_NOOP("KrombyMessages", "unknown format '%1' (tga, png, apng, gif or sheet)")},
+    {Msg::CliFormatNotYet, QT_TRANSLATE_NOOP("KrombyMessages", "format '%1' is not available yet")},
+    {Msg::CliBadScale,
+     QT_TRANSLATE_NOOP("KrombyMessages", "--scale takes a whole number from 1 to 8, not '%1'")},
+    {Msg::CliBadDelay,
+     QT_TRANSLATE_NOOP("KrombyMessages", "--delay takes a positive whole number of ms, not '%1'")},
 };
 
 inline constexpr size_t kCodeCount = std::size(kTable);

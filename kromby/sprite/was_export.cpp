@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "kd/file_io.h"
+#include "kd/imagewrite/png.h"
+#include "kd/imagewrite/scale.h"
 #include "kd/imagewrite/tga.h"
 #include "kromby/sprite/was_file.h"
 
-std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
-                           std::string_view extension) {
+std::string ExportBase(const std::string& fileName, const std::string& outDir) {
     // Only the file name's own "." counts, and a name without one keeps the whole path, so the
     // images always land beside the sprite.
 #ifdef _WIN32
@@ -17,14 +18,40 @@ std::string ExportFileName(const std::string& fileName, int32_t framesPerDirecti
 #endif
     const size_t dot = fileName.rfind('.');
     const size_t baseLength = dot != std::string::npos && dot >= nameAt ? dot : fileName.size();
+    if (outDir.empty()) return fileName.substr(0, baseLength);
+    return kd::PathToUtf8(kd::PathFromUtf8(outDir) /
+                          kd::PathFromUtf8(fileName.substr(nameAt, baseLength - nameAt)));
+}
+
+std::string FrameFileName(const std::string& base, int32_t framesPerDirection, int32_t index,
+                          std::string_view extension) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%X%.3d.", unsigned(index / framesPerDirection),
                   int(index % framesPerDirection));
-    return fileName.substr(0, baseLength) + suffix + std::string(extension);
+    return base + suffix + std::string(extension);
+}
+
+std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
+                           std::string_view extension) {
+    return FrameFileName(ExportBase(fileName), framesPerDirection, index, extension);
 }
 
 std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index) {
     return ExportFileName(fileName, framesPerDirection, index, "tga");
+}
+
+const FrameFormat& TgaFormat() {
+    // Bottom row first, as TGA files usually are.
+    static const FrameFormat format{[](const kd::img::BgraView& frame, std::vector<uint8_t>& out) {
+                                        kd::img::EncodeTga(frame, kd::img::TgaRows::BottomUp, out);
+                                    },
+                                    "tga", kd::img::kTgaMaxSide};
+    return format;
+}
+
+const FrameFormat& PngFormat() {
+    static const FrameFormat format{kd::img::EncodePng, "png", 0x7FFFFFFF};
+    return format;
 }
 
 ExportCanvas TWasFile::ExportCanvasOf() const {
@@ -39,11 +66,6 @@ ExportCanvas TWasFile::ExportCanvasOf() const {
         keyX = frames_[0].KeyX;
         keyY = frames_[0].KeyY;
     }
-    // TGA sizes are 16-bit; the pixel cap keeps a forged header from asking for gigabytes.
-    constexpr int64_t kMaxCanvasPixels = int64_t(1) << 27;
-    if (width > kd::img::kTgaMaxSide || height > kd::img::kTgaMaxSide ||
-        width * height > kMaxCanvasPixels)
-        throw KrombyError(kmsg::Msg::TgaTooLarge, width, height);
     return {int32_t(width), int32_t(height), keyX, keyY};
 }
 
@@ -55,26 +77,31 @@ void TWasFile::RenderExportFrame(const ExportCanvas& canvas, int32_t index,
     DrawFrame32(out, canvas.KeyX, canvas.KeyY, index);
 }
 
-void TWasFile::ExportFrames(const FrameEncoder& encode, std::string_view extension) const {
+void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
     const ExportCanvas canvas = ExportCanvasOf();
+    // The pixel cap keeps a forged header (or a large scale) from asking for gigabytes.
+    constexpr int64_t kMaxPixels = int64_t(1) << 27;
+    const int64_t width = int64_t(canvas.Width) * plan.Scale;
+    const int64_t height = int64_t(canvas.Height) * plan.Scale;
+    if (width > format.MaxSide || height > format.MaxSide || width * height > kMaxPixels)
+        throw KrombyError(
+            &format == &TgaFormat() ? kmsg::Msg::TgaTooLarge : kmsg::Msg::ImageTooLarge, width,
+            height);
+
     const size_t rowBytes = size_t(canvas.Width) * 4;
-    std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), file;
+    std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled, file;
     const Surface32 surface{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
     const kd::img::BgraView view{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
     const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
     for (size_t i = 0; i < frameCount_; ++i) {
         RenderExportFrame(canvas, int32_t(i), surface);
-        encode(view, file);
+        format.Encode(kd::img::ScaleNearest(view, plan.Scale, scaled), file);
         kd::WriteFileComplete(
-            kd::PathFromUtf8(ExportFileName(fileName_, perDirection, int32_t(i), extension)), file);
+            kd::PathFromUtf8(FrameFileName(plan.Base, perDirection, int32_t(i), format.Extension)),
+            file);
     }
 }
 
 void TWasFile::ExportTGA() const {
-    // Bottom row first, as TGA files usually are.
-    ExportFrames(
-        [](const kd::img::BgraView& frame, std::vector<uint8_t>& out) {
-            kd::img::EncodeTga(frame, kd::img::TgaRows::BottomUp, out);
-        },
-        "tga");
+    ExportFrames(TgaFormat(), {ExportBase(fileName_)});
 }

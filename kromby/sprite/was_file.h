@@ -27,6 +27,22 @@ struct ExportCanvas {
 // Turns one drawn frame (B, G, R, A, straight alpha) into the bytes of an image file.
 using FrameEncoder = std::function<void(const kd::img::BgraView& frame, std::vector<uint8_t>& out)>;
 
+// An image file format frames can be exported to.
+struct FrameFormat {
+    FrameEncoder Encode;
+    std::string_view Extension;  // without its dot
+    int32_t MaxSide;             // the largest side its header can state
+};
+const FrameFormat& TgaFormat();
+const FrameFormat& PngFormat();
+
+// How frames are exported: where, and how large.
+struct ExportPlan {
+    // File names start with this: the sprite's path without its extension (ExportBase).
+    std::string Base;
+    int32_t Scale = 1;  // each pixel becomes Scale × Scale
+};
+
 class TWasFile {
   public:
     TWasFile() = default;
@@ -57,13 +73,15 @@ class TWasFile {
     void ExportTGA() const;
 
     // Export in its steps, so that another format is only another encoder. The canvas every
-    // frame is drawn on; throws when no image file could hold it.
+    // frame is drawn on.
     ExportCanvas ExportCanvasOf() const;
     // Draws frame `index` on `canvas` (the canvas's size), replacing what was there.
     void RenderExportFrame(const ExportCanvas& canvas, int32_t index, const Surface32& out) const;
-    // Draws, encodes and writes every frame to ExportFileName(..., extension). A file that
-    // already holds the bytes is left alone; none is ever left cut short.
-    void ExportFrames(const FrameEncoder& encode, std::string_view extension) const;
+    // Draws, encodes and writes every frame to FrameFileName(plan.Base, ..., its extension). A
+    // picture the format cannot state, or of more than 2^27 pixels once scaled, is refused
+    // before anything is written. A file that already holds the bytes is left alone; none is
+    // ever left cut short.
+    void ExportFrames(const FrameFormat& format, const ExportPlan& plan) const;
 
     int32_t DirectionCount() const { return header_.Directions; }
     int32_t FrameCount() const { return header_.FramesPerDirection; }
@@ -113,3 +131,9 @@ std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection,
 // The same with another extension (given without its dot).
 std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
                            std::string_view extension);
+// The start of every exported file's name: the sprite's path up to the last "." of its file
+// name; with `outDir`, that folder joined with the file name of it.
+std::string ExportBase(const std::string& fileName, const std::string& outDir = {});
+// `base`, the direction in upper-case hexadecimal, the frame in at least three digits, ".ext".
+std::string FrameFileName(const std::string& base, int32_t framesPerDirection, int32_t index,
+                          std::string_view extension);

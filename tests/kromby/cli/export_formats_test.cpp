@@ -1,0 +1,175 @@
+// kromby-cli export in its other formats and sizes, each file read back by an independent
+// decoder and compared with the TGA export of the same sprite.
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "kd/file_io.h"
+#include "kromby/cli/cli.h"
+#include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/support/temp_dir.h"
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = KrombyCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+// Straight R, G, B, A rows, top first.
+struct Rgba {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> px;
+    const uint8_t* At(int32_t x, int32_t y) const { return &px[size_t(y * width + x) * 4]; }
+};
+
+Rgba ReadTga(const fs::path& path) {
+    const Bytes b = kd::ReadWholeFile(path);
+    Rgba img{b[12] | b[13] << 8, b[14] | b[15] << 8, {}};
+    img.px.resize(size_t(img.width) * img.height * 4);
+    for (int32_t y = 0; y < img.height; ++y)
+        for (int32_t x = 0; x < img.width; ++x) {
+            const uint8_t* p = &b[18 + size_t((img.height - 1 - y) * img.width + x) * 4];
+            uint8_t* q = &img.px[size_t(y * img.width + x) * 4];
+            q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
+        }
+    return img;
+}
+
+Rgba ReadPng(const fs::path& path) {
+    const Bytes b = kd::ReadWholeFile(path);
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, b.data(), b.size());
+    spng_ihdr ihdr{};
+    EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
+    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    EXPECT_EQ(ihdr.bit_depth, 8);
+    Rgba img{int32_t(ihdr.width), int32_t(ihdr.height), {}};
+    size_t size = 0;
+    spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+    img.px.resize(size);
+    EXPECT_EQ(spng_decode_image(ctx, img.px.data(), size, SPNG_FMT_RGBA8, 0), 0);
+    spng_ctx_free(ctx);
+    return img;
+}
+
+// Two directions of two frames with every alpha code, hot spots in and outside the canvas.
+Bytes Sprite4() {
+    Sprite s;
+    s.Header.Directions = 2;
+    s.Header.FramesPerDirection = 2;
+    s.Header.Width = 7;
+    s.Header.Height = 5;
+    s.Header.KeyX = 3;
+    s.Header.KeyY = 4;
+    s.Palette = DistinctPalette();
+    for (int f = 0; f < 4; ++f) {
+        std::vector<WasPixel> px;
+        for (int i = 0; i < 6 * 4; ++i) px.push_back(Px((i + f * 5) % 33, i * 7 + f));
+        s.Frames.push_back(Frame::Encode(f == 3 ? 9 : 2, f == 2 ? -3 : 3, 6, 4, px));
+    }
+    return s.Build();
+}
+
+class ExportFormats : public testing::Test {
+  protected:
+    void SetUp() override {
+        kd::WriteWholeFile(dir.Path() / "hero.was", Sprite4());
+        ASSERT_EQ(Cli({"export", dir / "hero.was"}).code, 0);  // the reference: TGA beside it
+    }
+    TempDir dir;
+};
+
+TEST_F(ExportFormats, EveryFormatAndScaleShowsTheTgaPictures) {
+    struct Case {
+        const char* format;
+        int scale;
+    } cases[] = {{"tga", 1}, {"tga", 3}, {"png", 1}, {"png", 2}, {"png", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " x" + std::to_string(c.scale));
+        const std::string out =
+            dir / ("new/nested/" + std::string(c.format) + std::to_string(c.scale));
+        const CliRun r = Cli({"export", dir / "hero.was", "--out", out, "--format", c.format,
+                              "--scale", std::to_string(c.scale)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(out + "/hero0000." + c.format), std::string::npos) << r.out;
+        for (const char* name : {"hero0000", "hero0001", "hero1000", "hero1001"}) {
+            const Rgba want = ReadTga(dir.Path() / (std::string(name) + ".tga"));
+            const fs::path path = fs::path(out) / (std::string(name) + "." + c.format);
+            const Rgba got = std::string(c.format) == "png" ? ReadPng(path) : ReadTga(path);
+            ASSERT_EQ(got.width, want.width * c.scale) << name;
+            ASSERT_EQ(got.height, want.height * c.scale) << name;
+            for (int32_t y = 0; y < got.height; ++y)
+                for (int32_t x = 0; x < got.width; ++x)
+                    ASSERT_EQ(0, std::memcmp(got.At(x, y), want.At(x / c.scale, y / c.scale), 4))
+                        << name << " at " << x << "," << y;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+    }
+}
+
+TEST_F(ExportFormats, ABatchGoesOnPastABrokenFileAndSaysWhichOneFailed) {
+    kd::WriteWholeFile(dir.Path() / "broken.was", Bytes{'N', 'O', 0, 0});
+    fs::copy_file(dir.Path() / "hero.was", dir.Path() / "second.was");
+    const Bytes before = kd::ReadWholeFile(dir.Path() / "hero.was");
+    const CliRun r = Cli({"export", "--format", "png", dir / "hero.was", dir / "broken.was",
+                          dir / "second.was", "--out", dir / "png"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "kromby-cli: " + dir / "broken.was" + ": 错误的文件标识！\n");
+    EXPECT_TRUE(fs::exists(dir.Path() / "png" / "hero1001.png"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "png" / "second1001.png"));
+    EXPECT_EQ(kd::ReadWholeFile(dir.Path() / "hero.was"), before);  // sprites are never changed
+}
+
+TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
+    Sprite big;
+    big.Header.Directions = big.Header.FramesPerDirection = 2;
+    big.Header.Width = big.Header.Height = 5000;  // 2^27 pixels are exceeded at scale 3
+    for (int i = 0; i < 4; ++i)
+        big.Frames.push_back(Frame::Encode(0, 0, 1, 1, std::vector{Px(32, 1)}));
+    kd::WriteWholeFile(dir.Path() / "big.was", big.Build());
+    const std::string out = dir / "out";
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+        bool usage;
+    } cases[] = {
+        {{"export", dir / "hero.was", "--format", "bmp", "--out", out},
+         "unknown format 'bmp'",
+         true},
+        {{"export", dir / "hero.was", "--scale", "0", "--out", out}, "'0'", true},
+        {{"export", dir / "hero.was", "--scale", "9", "--out", out}, "'9'", true},
+        {{"export", dir / "hero.was", "--scale", "2x", "--out", out}, "'2x'", true},
+        {{"export", dir / "hero.was", "--delay", "0", "--out", out}, "--delay", true},
+        {{"export", dir / "hero.was", "--delay", "-5", "--out", out}, "--delay", true},
+        {{"export", dir / "hero.was", "--out"}, "--out needs a value", true},
+        {{"save", dir / "hero.was", dir / "x.was", "--scale", "2"},
+         "'save' takes no --scale",
+         true},
+        {{"export", dir / "big.was", "--format", "png", "--scale", "3", "--out", out},
+         "图片尺寸 15000 × 15000 太大，无法导出",
+         false},
+        {{"export", dir / "big.was", "--scale", "8", "--out", out}, "无法导出为TGA", false},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Usage:") != std::string::npos, c.usage) << r.err;
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << c.message;
+        EXPECT_FALSE(fs::exists(dir.Path() / "x.was"));
+    }
+}
+
+}  // namespace
