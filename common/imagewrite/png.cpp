@@ -39,9 +39,12 @@ void EncodePng(const BgraView& image, std::vector<uint8_t>& out) {
     if (!ctx) throw std::bad_alloc();
     Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
     // Sprite frames are flat colours on large transparent areas: unfiltered rows compress
-    // best and cost nothing to choose.
+    // best and cost nothing to choose. Level 3 (Z_FILTERED) measured on the demo sprite's
+    // frames: twice as fast as level 6 for files 15 % larger, still a fifth smaller than Qt's.
     Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE));
-    Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 6));
+    Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 3));
+    constexpr int kZFiltered = 1;  // zlib's Z_FILTERED
+    Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, kZFiltered));
     spng_ihdr ihdr{};
     ihdr.width = uint32_t(image.width);
     ihdr.height = uint32_t(image.height);

@@ -1,0 +1,79 @@
+// PNG frames of the demo sprite (8 directions of 8 frames): our encoder beside Qt's own
+// QImageWriter on the same drawn frames, in memory, with the bytes each produces.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <vector>
+
+#include "kd/imagewrite/png.h"
+#include "kromby/sprite/was_file.h"
+
+namespace {
+
+struct Frames {
+    ExportCanvas canvas;
+    std::vector<std::vector<uint8_t>> bgra;  // each frame drawn on the export canvas
+
+    Frames() {
+        TWasFile was;
+        was.LoadFromFile(KD_DEMO_SPRITE);
+        canvas = was.ExportCanvasOf();
+        for (size_t i = 0; i < was.Frames().size(); ++i) {
+            std::vector<uint8_t> px(size_t(canvas.Width) * canvas.Height * 4);
+            was.RenderExportFrame(canvas, int32_t(i),
+                                  {canvas.Width, canvas.Height, canvas.Width * 4, px.data()});
+            bgra.push_back(std::move(px));
+        }
+    }
+    kd::img::BgraView View(size_t i) const {
+        return {canvas.Width, canvas.Height, canvas.Width * 4, bgra[i].data()};
+    }
+};
+
+const Frames& Demo() {
+    static const Frames frames;
+    return frames;
+}
+
+void BM_PngFramesOurs(benchmark::State& state) {
+    const Frames& f = Demo();
+    std::vector<uint8_t> out;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (size_t i = 0; i < f.bgra.size(); ++i) {
+            kd::img::EncodePng(f.View(i), out);
+            bytes += out.size();
+        }
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_PngFramesQImageWriter(benchmark::State& state) {
+    const Frames& f = Demo();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& px : f.bgra) {
+            // ARGB32 is B, G, R, A in memory on little-endian hosts: the same bytes, straight
+            // alpha.
+            const QImage image(px.data(), f.canvas.Width, f.canvas.Height, f.canvas.Width * 4,
+                               QImage::Format_ARGB32);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.write(image);
+            bytes += size_t(buffer.size());
+        }
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PngFramesOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngFramesQImageWriter)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
