@@ -149,7 +149,9 @@ void Info(const TWasFile& was, std::ostream& out) {
 }  // namespace
 
 int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    // "--help" anywhere ("kromby-cli export --help" too) shows the usage.
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        (!args.empty() && args[0] == "-h")) {
         out << kUsage;
         return 0;
     }

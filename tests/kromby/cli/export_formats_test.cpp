@@ -172,4 +172,11 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
     }
 }
 
+TEST(ExportHelp, DocumentsTheExportOptions) {
+    const CliRun r = Cli({"export", "--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* option : {"--format tga|png", "--out DIR", "--scale K", "FILE..."})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
 }  // namespace
