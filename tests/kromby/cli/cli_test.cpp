@@ -14,6 +14,7 @@
 
 #include "kd/file_io.h"
 #include "kromby/scheme/scheme_file.h"
+#include "tests/kromby/cli/cli_run.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -22,17 +23,6 @@ using namespace fixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = KrombyCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class KrombyCliTest : public testing::Test {
   protected:

@@ -8,6 +8,7 @@
 
 #include "kd/file_io.h"
 #include "kromby/cli/cli.h"
+#include "tests/kromby/cli/cli_run.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,17 +16,6 @@ using namespace fixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = KrombyCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 // Straight R, G, B, A rows, top first.
 struct Rgba {
