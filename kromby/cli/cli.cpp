@@ -18,15 +18,17 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  kromby-cli export FILE... [--format tga|png] [--out DIR] [--scale K] [--scheme S.wsln]\n"
-    "                                              write every frame as BASE + DFFF.tga (or .png)\n"
+    "  kromby-cli export FILE... [--format tga|png|sheet] [--out DIR] [--scale K] [--delay MS]\n"
+    "                    [--scheme S.wsln]         write every frame as BASE + DFFF.tga (or .png)\n"
     "  kromby-cli save FILE OUT [--scheme S.wsln]  write the sprite, recoloured, to OUT\n"
     "  kromby-cli info FILE                        show the header, counts and frame sizes\n"
     "  kromby-cli --help | --version\n"
     "A scheme's segments are applied in order to the sprite's palette before writing.\n"
     "export: BASE is the sprite's path without its extension, or with --out DIR that folder\n"
     "(made with its parents) and the sprite's name; D is the direction in hexadecimal, FFF the\n"
-    "frame. --format png writes 8-bit RGBA PNGs; --scale K (1 to 8) enlarges every pixel to\n"
+    "frame. --format png writes 8-bit RGBA PNGs; --format sheet writes BASE-sheet.png (a row per\n"
+    "direction, a column per frame) and BASE-sheet.json (frames of --delay MS, default 100)\n"
+    "in the JSON array layout engines import; --scale K (1 to 8) enlarges every pixel to\n"
     "K x K. Several files are exported one after the other; one that fails is reported as\n"
     "FILE: message and the others go on; the exit status is then 1.\n";
 
@@ -42,6 +44,7 @@ struct Command {
     // export only
     std::optional<std::string> format, outDir, scale, delay;
     int32_t scaleFactor = 1;
+    int32_t delayMs = 100;
 };
 
 // A whole number from `low` to `high`, or nothing.
@@ -90,8 +93,8 @@ Command Parse(const std::vector<std::string>& args) {
             if (*value) throw UsageError(kmsg::Msg::CliOnlyForExport, cmd.verb, option);
         return cmd;
     }
-    if (cmd.format && *cmd.format != "tga" && *cmd.format != "png") {
-        if (*cmd.format == "apng" || *cmd.format == "gif" || *cmd.format == "sheet")
+    if (cmd.format && *cmd.format != "tga" && *cmd.format != "png" && *cmd.format != "sheet") {
+        if (*cmd.format == "apng" || *cmd.format == "gif")
             throw UsageError(kmsg::Msg::CliFormatNotYet, *cmd.format);
         throw UsageError(kmsg::Msg::CliUnknownFormat, *cmd.format);
     }
@@ -100,8 +103,11 @@ Command Parse(const std::vector<std::string>& args) {
         if (!k) throw UsageError(kmsg::Msg::CliBadScale, *cmd.scale);
         cmd.scaleFactor = *k;
     }
-    if (cmd.delay && !WholeNumber(*cmd.delay, 1, 999999999))
-        throw UsageError(kmsg::Msg::CliBadDelay, *cmd.delay);
+    if (cmd.delay) {
+        const auto ms = WholeNumber(*cmd.delay, 1, 999999999);
+        if (!ms) throw UsageError(kmsg::Msg::CliBadDelay, *cmd.delay);
+        cmd.delayMs = *ms;
+    }
     return cmd;
 }
 
@@ -110,9 +116,15 @@ void Export(const Command& cmd, const std::string& file, std::ostream& out) {
     TWasFile was;
     was.LoadFromFile(file);
     if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
-    const FrameFormat& format = cmd.format == "png" ? PngFormat() : TgaFormat();
     const ExportPlan plan{ExportBase(was.FileName(), cmd.outDir.value_or("")), cmd.scaleFactor};
     if (cmd.outDir) std::filesystem::create_directories(kd::PathFromUtf8(*cmd.outDir));
+    if (cmd.format == "sheet") {
+        was.ExportSheet(plan, cmd.delayMs);
+        out << "Exported " << was.Frames().size() << " frames as " << plan.Base << "-sheet.png and "
+            << plan.Base << "-sheet.json\n";
+        return;
+    }
+    const FrameFormat& format = cmd.format == "png" ? PngFormat() : TgaFormat();
     was.ExportFrames(format, plan);
     out << "Exported " << was.Frames().size() << " frames as "
         << FrameFileName(plan.Base, std::max<int32_t>(was.FrameCount(), 1), 0, format.Extension)

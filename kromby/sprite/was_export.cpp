@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "kd/file_io.h"
 #include "kd/imagewrite/png.h"
 #include "kd/imagewrite/scale.h"
+#include "kd/imagewrite/sheet.h"
 #include "kd/imagewrite/tga.h"
 #include "kromby/sprite/was_file.h"
+#include "kromby/version.h"
 
 std::string ExportBase(const std::string& fileName, const std::string& outDir) {
     // Only the file name's own "." counts, and a name without one keeps the whole path, so the
@@ -100,6 +103,57 @@ void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) c
             kd::PathFromUtf8(FrameFileName(plan.Base, perDirection, int32_t(i), format.Extension)),
             file);
     }
+}
+
+void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
+    const ExportCanvas canvas = ExportCanvasOf();
+    const int32_t rows = std::max<int32_t>(header_.Directions, 1);
+    const int32_t columns = std::max<int32_t>(header_.FramesPerDirection, 1);
+    constexpr int64_t kMaxPixels = int64_t(1) << 27;
+    const int64_t width = int64_t(canvas.Width) * plan.Scale * columns;
+    const int64_t height = int64_t(canvas.Height) * plan.Scale * rows;
+    if (width > INT32_MAX || height > INT32_MAX || width * height > kMaxPixels)
+        throw KrombyError(kmsg::Msg::ImageTooLarge, width, height);
+
+    const size_t rowBytes = size_t(canvas.Width) * 4;
+    std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled;
+    std::vector<uint8_t> sheet(size_t(width) * size_t(height) * 4, 0);
+    const Surface32 surface{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
+    const kd::img::BgraView view{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
+    const std::string nameBase = kd::PathToUtf8(kd::PathFromUtf8(plan.Base).filename());
+    kd::img::SheetLayout layout;
+    layout.image = nameBase + "-sheet.png";
+    layout.app = "kromby";
+    layout.version = kKrombyVersion;
+    layout.cellWidth = canvas.Width * plan.Scale;
+    layout.cellHeight = canvas.Height * plan.Scale;
+    layout.rows = rows;
+    layout.columns = columns;
+    layout.scale = plan.Scale;
+    layout.durationMs = durationMs;
+    layout.pivotX = canvas.Width > 0 ? double(canvas.KeyX) / canvas.Width : 0;
+    layout.pivotY = canvas.Height > 0 ? double(canvas.KeyY) / canvas.Height : 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        layout.tagNames.push_back("direction " + std::to_string(r));
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t i = r * columns + c;
+            layout.frameNames.push_back(FrameFileName(nameBase, columns, i, "png"));
+            if (size_t(i) >= frameCount_) continue;  // a frame the file lacks stays clear
+            RenderExportFrame(canvas, i, surface);
+            const kd::img::BgraView cell = kd::img::ScaleNearest(view, plan.Scale, scaled);
+            for (int32_t y = 0; y < cell.height; ++y)
+                std::memcpy(
+                    &sheet[(size_t(r) * size_t(cell.height) + size_t(y)) * size_t(width) * 4 +
+                           size_t(c) * cell.RowBytes()],
+                    cell.Row(y), cell.RowBytes());
+        }
+    }
+    std::vector<uint8_t> png;
+    kd::img::EncodePng({int32_t(width), int32_t(height), ptrdiff_t(width) * 4, sheet.data()}, png);
+    kd::WriteFileComplete(kd::PathFromUtf8(plan.Base + "-sheet.png"), png);
+    const std::string json = kd::img::SheetJson(layout);
+    kd::WriteFileComplete(kd::PathFromUtf8(plan.Base + "-sheet.json"),
+                          std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
 }
 
 void TWasFile::ExportTGA() const {

@@ -82,6 +82,9 @@ class TWasFile {
     // before anything is written. A file that already holds the bytes is left alone; none is
     // ever left cut short.
     void ExportFrames(const FrameFormat& format, const ExportPlan& plan) const;
+    // One PNG of every frame, a row per direction and a column per frame, each cell the canvas
+    // (scaled), as plan.Base + "-sheet.png", and its description as plan.Base + "-sheet.json".
+    void ExportSheet(const ExportPlan& plan, int32_t durationMs) const;
 
     int32_t DirectionCount() const { return header_.Directions; }
     int32_t FrameCount() const { return header_.FramesPerDirection; }

@@ -4,6 +4,7 @@
 #include <spng.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kd/file_io.h"
@@ -109,6 +110,49 @@ TEST_F(ExportFormats, EveryFormatAndScaleShowsTheTgaPictures) {
     }
 }
 
+TEST_F(ExportFormats, ASheetHoldsEveryFrameInItsCellAndDescribesIt) {
+    const std::string out = dir / "sheet";
+    const CliRun r = Cli({"export", dir / "hero.was", "--format", "sheet", "--scale", "2",
+                          "--delay", "80", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Rgba sheet = ReadPng(fs::path(out) / "hero-sheet.png");
+    const int32_t cw = 7 * 2, ch = 5 * 2;  // the canvas, scaled
+    ASSERT_EQ(sheet.width, 2 * cw);
+    ASSERT_EQ(sheet.height, 2 * ch);
+    const char* names[] = {"hero0000", "hero0001", "hero1000", "hero1001"};
+    for (int i = 0; i < 4; ++i) {
+        const Rgba want = ReadTga(dir.Path() / (std::string(names[i]) + ".tga"));
+        const int32_t cx = (i % 2) * cw, cy = (i / 2) * ch;
+        for (int32_t y = 0; y < ch; ++y)
+            for (int32_t x = 0; x < cw; ++x)
+                ASSERT_EQ(0, std::memcmp(sheet.At(cx + x, cy + y), want.At(x / 2, y / 2), 4))
+                    << names[i] << " at " << x << "," << y;
+    }
+
+    const auto json = nlohmann::json::parse(kd::ReadWholeFile(fs::path(out) / "hero-sheet.json"));
+    ASSERT_EQ(json["frames"].size(), 4u);
+    const auto& f1 = json["frames"][1];
+    EXPECT_EQ(f1["filename"], "hero0001.png");
+    EXPECT_EQ(f1["frame"], (nlohmann::json{{"x", cw}, {"y", 0}, {"w", cw}, {"h", ch}}));
+    EXPECT_EQ(f1["rotated"], false);
+    EXPECT_EQ(f1["trimmed"], false);
+    EXPECT_EQ(f1["spriteSourceSize"], (nlohmann::json{{"x", 0}, {"y", 0}, {"w", cw}, {"h", ch}}));
+    EXPECT_EQ(f1["sourceSize"], (nlohmann::json{{"w", cw}, {"h", ch}}));
+    EXPECT_EQ(f1["duration"], 80);
+    EXPECT_DOUBLE_EQ(f1["pivot"]["x"].get<double>(), 3.0 / 7);
+    EXPECT_DOUBLE_EQ(f1["pivot"]["y"].get<double>(), 4.0 / 5);
+    EXPECT_EQ(json["frames"][2]["frame"]["y"], ch);
+    const auto& meta = json["meta"];
+    EXPECT_EQ(meta["app"], "kromby");
+    EXPECT_EQ(meta["image"], "hero-sheet.png");
+    EXPECT_EQ(meta["format"], "RGBA8888");
+    EXPECT_EQ(meta["size"], (nlohmann::json{{"w", 2 * cw}, {"h", 2 * ch}}));
+    EXPECT_EQ(meta["scale"], "2");
+    EXPECT_EQ(meta["frameTags"][1],
+              (nlohmann::json{
+                  {"name", "direction 1"}, {"from", 2}, {"to", 3}, {"direction", "forward"}}));
+}
+
 TEST_F(ExportFormats, ABatchGoesOnPastABrokenFileAndSaysWhichOneFailed) {
     kd::WriteWholeFile(dir.Path() / "broken.was", Bytes{'N', 'O', 0, 0});
     fs::copy_file(dir.Path() / "hero.was", dir.Path() / "second.was");
@@ -165,7 +209,7 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
 TEST(ExportHelp, DocumentsTheExportOptions) {
     const CliRun r = Cli({"export", "--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--format tga|png", "--out DIR", "--scale K", "FILE..."})
+    for (const char* option : {"--format tga|png|sheet", "--out DIR", "--scale K", "FILE..."})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
