@@ -48,14 +48,26 @@ const FrameFormat& TgaFormat() {
     static const FrameFormat format{[](const kd::img::BgraView& frame, std::vector<uint8_t>& out) {
                                         kd::img::EncodeTga(frame, kd::img::TgaRows::BottomUp, out);
                                     },
-                                    "tga", kd::img::kTgaMaxSide};
+                                    "tga", kd::img::kTgaMaxSide, kmsg::Msg::TgaTooLarge};
     return format;
 }
 
 const FrameFormat& PngFormat() {
-    static const FrameFormat format{kd::img::EncodePng, "png", 0x7FFFFFFF};
+    static const FrameFormat format{kd::img::EncodePng, "png", INT32_MAX, kmsg::Msg::ImageTooLarge};
     return format;
 }
+
+namespace {
+
+// Refuses a picture the format cannot state, and one whose pixels (a forged header, a large
+// scale) would ask for gigabytes.
+void CheckPictureSize(int64_t width, int64_t height, int32_t maxSide, kmsg::Msg tooLarge) {
+    constexpr int64_t kMaxPixels = int64_t(1) << 27;
+    if (width > maxSide || height > maxSide || width * height > kMaxPixels)
+        throw KrombyError(tooLarge, width, height);
+}
+
+}  // namespace
 
 ExportCanvas TWasFile::ExportCanvasOf() const {
     // A lone frame gets a canvas of its own size; otherwise every frame is placed on the
@@ -82,14 +94,8 @@ void TWasFile::RenderExportFrame(const ExportCanvas& canvas, int32_t index,
 
 void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
     const ExportCanvas canvas = ExportCanvasOf();
-    // The pixel cap keeps a forged header (or a large scale) from asking for gigabytes.
-    constexpr int64_t kMaxPixels = int64_t(1) << 27;
-    const int64_t width = int64_t(canvas.Width) * plan.Scale;
-    const int64_t height = int64_t(canvas.Height) * plan.Scale;
-    if (width > format.MaxSide || height > format.MaxSide || width * height > kMaxPixels)
-        throw KrombyError(
-            &format == &TgaFormat() ? kmsg::Msg::TgaTooLarge : kmsg::Msg::ImageTooLarge, width,
-            height);
+    CheckPictureSize(int64_t(canvas.Width) * plan.Scale, int64_t(canvas.Height) * plan.Scale,
+                     format.MaxSide, format.TooLarge);
 
     const size_t rowBytes = size_t(canvas.Width) * 4;
     std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled, file;
@@ -109,11 +115,9 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
     const ExportCanvas canvas = ExportCanvasOf();
     const int32_t rows = std::max<int32_t>(header_.Directions, 1);
     const int32_t columns = std::max<int32_t>(header_.FramesPerDirection, 1);
-    constexpr int64_t kMaxPixels = int64_t(1) << 27;
     const int64_t width = int64_t(canvas.Width) * plan.Scale * columns;
     const int64_t height = int64_t(canvas.Height) * plan.Scale * rows;
-    if (width > INT32_MAX || height > INT32_MAX || width * height > kMaxPixels)
-        throw KrombyError(kmsg::Msg::ImageTooLarge, width, height);
+    CheckPictureSize(width, height, PngFormat().MaxSide, PngFormat().TooLarge);
 
     const size_t rowBytes = size_t(canvas.Width) * 4;
     std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled;
@@ -141,6 +145,7 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
             if (size_t(i) >= frameCount_) continue;  // a frame the file lacks stays clear
             RenderExportFrame(canvas, i, surface);
             const kd::img::BgraView cell = kd::img::ScaleNearest(view, plan.Scale, scaled);
+            if (cell.RowBytes() == 0) continue;  // nothing to place (and no pixels to point at)
             for (int32_t y = 0; y < cell.height; ++y)
                 std::memcpy(
                     &sheet[(size_t(r) * size_t(cell.height) + size_t(y)) * size_t(width) * 4 +

@@ -32,6 +32,7 @@ struct FrameFormat {
     FrameEncoder Encode;
     std::string_view Extension;  // without its dot
     int32_t MaxSide;             // the largest side its header can state
+    kmsg::Msg TooLarge;          // what a picture beyond that, or beyond 2^27 pixels, raises
 };
 const FrameFormat& TgaFormat();
 const FrameFormat& PngFormat();
