@@ -34,13 +34,8 @@ std::string FrameFileName(const std::string& base, int32_t framesPerDirection, i
     return base + suffix + std::string(extension);
 }
 
-std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
-                           std::string_view extension) {
-    return FrameFileName(ExportBase(fileName), framesPerDirection, index, extension);
-}
-
 std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index) {
-    return ExportFileName(fileName, framesPerDirection, index, "tga");
+    return FrameFileName(ExportBase(fileName), framesPerDirection, index, "tga");
 }
 
 const FrameFormat& TgaFormat() {
@@ -66,6 +61,30 @@ void CheckPictureSize(int64_t width, int64_t height, int32_t maxSide, kmsg::Msg 
     if (width > maxSide || height > maxSide || width * height > kMaxPixels)
         throw KrombyError(tooLarge, width, height);
 }
+
+// Draws frames on the export canvas, one after the other, and hands each one out scaled.
+class FramePainter {
+  public:
+    FramePainter(const TWasFile& was, const ExportCanvas& canvas, int32_t scale)
+        : was_(was),
+          canvas_(canvas),
+          scale_(scale),
+          pixels_(size_t(canvas.Width) * 4 * size_t(canvas.Height)) {}
+
+    kd::img::BgraView Paint(int32_t index) {
+        const ptrdiff_t stride = ptrdiff_t(canvas_.Width) * 4;
+        was_.RenderExportFrame(canvas_, index,
+                               {canvas_.Width, canvas_.Height, stride, pixels_.data()});
+        return kd::img::ScaleNearest({canvas_.Width, canvas_.Height, stride, pixels_.data()},
+                                     scale_, scaled_);
+    }
+
+  private:
+    const TWasFile& was_;
+    ExportCanvas canvas_;
+    int32_t scale_;
+    std::vector<uint8_t> pixels_, scaled_;
+};
 
 }  // namespace
 
@@ -97,14 +116,11 @@ void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) c
     CheckPictureSize(int64_t(canvas.Width) * plan.Scale, int64_t(canvas.Height) * plan.Scale,
                      format.MaxSide, format.TooLarge);
 
-    const size_t rowBytes = size_t(canvas.Width) * 4;
-    std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled, file;
-    const Surface32 surface{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
-    const kd::img::BgraView view{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
+    FramePainter painter(*this, canvas, plan.Scale);
+    std::vector<uint8_t> file;
     const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
     for (size_t i = 0; i < frameCount_; ++i) {
-        RenderExportFrame(canvas, int32_t(i), surface);
-        format.Encode(kd::img::ScaleNearest(view, plan.Scale, scaled), file);
+        format.Encode(painter.Paint(int32_t(i)), file);
         kd::WriteFileComplete(
             kd::PathFromUtf8(FrameFileName(plan.Base, perDirection, int32_t(i), format.Extension)),
             file);
@@ -119,11 +135,8 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
     const int64_t height = int64_t(canvas.Height) * plan.Scale * rows;
     CheckPictureSize(width, height, PngFormat().MaxSide, PngFormat().TooLarge);
 
-    const size_t rowBytes = size_t(canvas.Width) * 4;
-    std::vector<uint8_t> pixels(rowBytes * size_t(canvas.Height)), scaled;
+    FramePainter painter(*this, canvas, plan.Scale);
     std::vector<uint8_t> sheet(size_t(width) * size_t(height) * 4, 0);
-    const Surface32 surface{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
-    const kd::img::BgraView view{canvas.Width, canvas.Height, ptrdiff_t(rowBytes), pixels.data()};
     const std::string nameBase = kd::PathToUtf8(kd::PathFromUtf8(plan.Base).filename());
     kd::img::SheetLayout layout;
     layout.image = nameBase + "-sheet.png";
@@ -143,8 +156,7 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
             const int32_t i = r * columns + c;
             layout.frameNames.push_back(FrameFileName(nameBase, columns, i, "png"));
             if (size_t(i) >= frameCount_) continue;  // a frame the file lacks stays clear
-            RenderExportFrame(canvas, i, surface);
-            const kd::img::BgraView cell = kd::img::ScaleNearest(view, plan.Scale, scaled);
+            const kd::img::BgraView cell = painter.Paint(i);
             if (cell.RowBytes() == 0) continue;  // nothing to place (and no pixels to point at)
             for (int32_t y = 0; y < cell.height; ++y)
                 std::memcpy(

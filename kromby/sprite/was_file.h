@@ -132,9 +132,6 @@ class TWasFile {
 // last "." of its file name, the direction in upper-case hexadecimal, the frame within the
 // direction in at least three decimal digits, ".tga".
 std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index);
-// The same with another extension (given without its dot).
-std::string ExportFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index,
-                           std::string_view extension);
 // The start of every exported file's name: the sprite's path up to the last "." of its file
 // name; with `outDir`, that folder joined with the file name of it.
 std::string ExportBase(const std::string& fileName, const std::string& outDir = {});
