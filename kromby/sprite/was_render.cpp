@@ -5,28 +5,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "kd/le.h"
+#include "kromby/sprite/was_draw.h"
 #include "kromby/sprite/was_file.h"
 
 namespace {
-
-// The part of a frame that lands on the surface: frame columns [sx, ex) and rows [sy, ey) go to
-// surface position (dx, dy) onwards. 64-bit, so no hot spot or size can overflow.
-struct Clip {
-    int64_t dx, dy, sx, sy, ex, ey;
-    bool Empty() const { return sx >= ex || sy >= ey; }
-};
-
-Clip ClipFrame(int32_t surfaceWidth, int32_t surfaceHeight, int32_t x, int32_t y,
-               const TWasImage& f) {
-    const int64_t W = surfaceWidth, H = surfaceHeight;
-    Clip c{int64_t(x) - f.KeyX, int64_t(y) - f.KeyY, 0, 0, f.Width, f.Height};
-    if (W < c.dx || H < c.dy) return Clip{0, 0, 0, 0, 0, 0};
-    if (W < c.dx + c.ex) c.ex = W - c.dx;
-    if (H < c.dy + c.ey) c.ey = H - c.dy;
-    if (c.dx < 0) c.sx = -c.dx, c.dx = 0;
-    if (c.dy < 0) c.sy = -c.dy, c.dy = 0;
-    return c;
-}
 
 struct Rgb565 {
     uint32_t r, g, b;
@@ -104,7 +87,7 @@ const TWasImage& TWasFile::DrawableFrame(int32_t index) const {
 
 void TWasFile::DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t index) const {
     const TWasImage& f = DrawableFrame(index);
-    const Clip clip = ClipFrame(surface.Width, surface.Height, x, y, f);
+    const was_draw::Clip clip = was_draw::ClipFrame(surface.Width, surface.Height, x, y, f);
     if (clip.Empty()) return;
 
     // Widened without filling the low bits: at most 248 / 252 / 248. Blue in the low byte.
@@ -142,31 +125,90 @@ void TWasFile::DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t
 }
 
 void TWasFile::DrawFrame32(const Surface32& surface, int32_t x, int32_t y, int32_t index) const {
-    const TWasImage& f = DrawableFrame(index);
+    was_draw::DrawFrame32(surface, x, y, DrawableFrame(index), workingPalette_);
+}
+
+namespace was_draw {
+
+bool DrawPathAvailable(DrawPath path) {
+    switch (path) {
+        case DrawPath::kSse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case DrawPath::kAvx2:
+#if defined(KD_AVX2_ROWS)
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+        default:
+            return true;
+    }
+}
+
+Clip ClipFrame(int32_t surfaceWidth, int32_t surfaceHeight, int32_t x, int32_t y,
+               const TWasImage& f) {
+    const int64_t W = surfaceWidth, H = surfaceHeight;
+    Clip c{int64_t(x) - f.KeyX, int64_t(y) - f.KeyY, 0, 0, f.Width, f.Height};
+    if (W < c.dx || H < c.dy) return Clip{0, 0, 0, 0, 0, 0};
+    if (W < c.dx + c.ex) c.ex = W - c.dx;
+    if (H < c.dy + c.ey) c.ey = H - c.dy;
+    if (c.dx < 0) c.sx = -c.dx, c.dx = 0;
+    if (c.dy < 0) c.sy = -c.dy, c.dy = 0;
+    return c;
+}
+
+namespace {
+
+void WriteRow32(uint8_t* dst, const WasPixel* src, size_t count, const uint32_t* colours) {
+    for (size_t c = 0; c < count; ++c, dst += 4) {
+        const uint32_t a = src[c].Alpha;
+        const uint32_t top = a == kOpaqueAlpha ? 0xFF : (a * 8) & 0xFF;
+        // Stored byte by byte in blue, green, red, alpha order whatever the host order.
+        kd::StoreU32(dst, a == 0 ? 0 : colours[src[c].Index] | top << 24);
+    }
+}
+
+using RowWriter = void (*)(uint8_t*, const WasPixel*, size_t, const uint32_t*);
+
+RowWriter WriterFor(DrawPath path) {
+    static const DrawPath best = DrawPathAvailable(DrawPath::kAvx2)   ? DrawPath::kAvx2
+                                 : DrawPathAvailable(DrawPath::kSse2) ? DrawPath::kSse2
+                                                                      : DrawPath::kPlain;
+    if (path == DrawPath::kBest) path = best;
+    if (!DrawPathAvailable(path)) return WriteRow32;
+#if defined(KD_AVX2_ROWS)
+    if (path == DrawPath::kAvx2) return WriteRow32Avx2;
+#endif
+#if defined(__SSE2__)
+    if (path == DrawPath::kSse2) return WriteRow32Sse2;
+#endif
+    return WriteRow32;
+}
+
+}  // namespace
+
+void DrawFrame32(const Surface32& surface, int32_t x, int32_t y, const TWasImage& f,
+                 const WasPalette& palette, DrawPath path) {
     const Clip clip = ClipFrame(surface.Width, surface.Height, x, y, f);
     if (clip.Empty()) return;
 
-    // Widened with the channel's own low bits in the low bits, opaque alpha.
-    uint32_t bgra[256];
+    // Widened with the channel's own low bits in the low bits; the writers add the alpha.
+    uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
-        const Rgb565 e(workingPalette_[i]);
+        const Rgb565 e(palette[size_t(i)]);
         const uint32_t b = (e.b * 8) | (e.b & 7), g = (e.g * 4) | (e.g & 3),
                        r = (e.r * 8) | (e.r & 7);
-        bgra[i] = b | g << 8 | r << 16 | 0xFF000000u;
+        colours[i] = b | g << 8 | r << 16;
     }
-    for (int64_t r = clip.sy; r < clip.ey; ++r) {
-        const WasPixel* src = f.Pixels.data() + r * f.Width;
-        uint8_t* d = surface.Row(int32_t(clip.dy + r - clip.sy)) + 4 * clip.dx;
-        for (int64_t c = clip.sx; c < clip.ex; ++c, d += 4) {
-            const uint32_t a = src[c].Alpha;
-            uint32_t v = 0;
-            if (a == kOpaqueAlpha)
-                v = bgra[src[c].Index];
-            else if (a != 0)
-                v = (bgra[src[c].Index] & 0x00FFFFFFu) | (a * 8) << 24;
-            // Stored byte by byte in blue, green, red, alpha order whatever the host order.
-            d[0] = uint8_t(v), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v >> 16),
-            d[3] = uint8_t(v >> 24);
-        }
-    }
+    const RowWriter write = WriterFor(path);
+    const size_t count = size_t(clip.ex - clip.sx);
+    for (int64_t r = clip.sy; r < clip.ey; ++r)
+        write(surface.Row(int32_t(clip.dy + r - clip.sy)) + 4 * clip.dx,
+              f.Pixels.data() + r * f.Width + clip.sx, count, colours);
 }
+
+}  // namespace was_draw
