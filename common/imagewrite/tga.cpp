@@ -16,17 +16,21 @@ std::array<uint8_t, kTgaHeaderSize> TgaHeader(int32_t width, int32_t height, Tga
     return h;
 }
 
-void EncodeTga(const BgraView& image, TgaRows rows, std::vector<uint8_t>& out) {
-    const size_t rowBytes = image.RowBytes();
-    out.resize(kTgaHeaderSize + rowBytes * size_t(image.height));
-    const auto header = TgaHeader(image.width, image.height, rows);
+TgaPixels StartTga(int32_t width, int32_t height, TgaRows rows, std::vector<uint8_t>& out) {
+    const size_t rowBytes = size_t(width) * 4;
+    out.resize(kTgaHeaderSize + rowBytes * size_t(height));
+    const auto header = TgaHeader(width, height, rows);
     std::memcpy(out.data(), header.data(), header.size());
-    uint8_t* at = out.data() + kTgaHeaderSize;
-    if (rowBytes == 0) return;  // no pixels (and maybe no pointer) to copy
-    for (int32_t i = 0; i < image.height; ++i, at += rowBytes) {
-        const int32_t y = rows == TgaRows::TopDown ? i : image.height - 1 - i;
-        std::memcpy(at, image.Row(y), rowBytes);
-    }
+    uint8_t* const first = out.data() + kTgaHeaderSize;
+    if (rows == TgaRows::TopDown || height == 0) return {first, ptrdiff_t(rowBytes)};
+    return {first + rowBytes * size_t(height - 1), -ptrdiff_t(rowBytes)};
+}
+
+void EncodeTga(const BgraView& image, TgaRows rows, std::vector<uint8_t>& out) {
+    const TgaPixels to = StartTga(image.width, image.height, rows, out);
+    if (image.RowBytes() == 0) return;  // no pixels (and maybe no pointer) to copy
+    for (int32_t y = 0; y < image.height; ++y)
+        std::memcpy(to.top + y * to.stride, image.Row(y), image.RowBytes());
 }
 
 }  // namespace kd::img

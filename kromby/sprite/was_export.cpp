@@ -8,6 +8,7 @@
 #include "kd/imagewrite/scale.h"
 #include "kd/imagewrite/sheet.h"
 #include "kd/imagewrite/tga.h"
+#include "kromby/sprite/was_draw.h"
 #include "kromby/sprite/was_file.h"
 #include "kromby/version.h"
 
@@ -43,7 +44,12 @@ const FrameFormat& TgaFormat() {
     static const FrameFormat format{[](const kd::img::BgraView& frame, std::vector<uint8_t>& out) {
                                         kd::img::EncodeTga(frame, kd::img::TgaRows::BottomUp, out);
                                     },
-                                    "tga", kd::img::kTgaMaxSide, kmsg::Msg::TgaTooLarge};
+                                    "tga", kd::img::kTgaMaxSide, kmsg::Msg::TgaTooLarge,
+                                    [](int32_t width, int32_t height, std::vector<uint8_t>& out) {
+                                        const auto at = kd::img::StartTga(
+                                            width, height, kd::img::TgaRows::BottomUp, out);
+                                        return Surface32{width, height, at.stride, at.top};
+                                    }};
     return format;
 }
 
@@ -72,14 +78,25 @@ class FramePainter {
           pixels_(size_t(canvas.Width) * 4 * size_t(canvas.Height)) {}
 
     kd::img::BgraView Paint(int32_t index) {
-        const ptrdiff_t stride = ptrdiff_t(canvas_.Width) * 4;
-        was_.RenderExportFrame(canvas_, index,
-                               {canvas_.Width, canvas_.Height, stride, pixels_.data()});
-        return kd::img::ScaleNearest({canvas_.Width, canvas_.Height, stride, pixels_.data()},
-                                     scale_, scaled_);
+        return kd::img::ScaleNearest(Canvas(index), scale_, scaled_);
+    }
+
+    // The same straight into `out`, of the scaled size.
+    void PaintInto(int32_t index, const Surface32& out) {
+        if (scale_ == 1)
+            was_.RenderExportFrame(canvas_, index, out);
+        else
+            kd::img::ScaleNearest(Canvas(index), scale_, out.Bits, out.Stride);
     }
 
   private:
+    kd::img::BgraView Canvas(int32_t index) {
+        const ptrdiff_t stride = ptrdiff_t(canvas_.Width) * 4;
+        was_.RenderExportFrame(canvas_, index,
+                               {canvas_.Width, canvas_.Height, stride, pixels_.data()});
+        return {canvas_.Width, canvas_.Height, stride, pixels_.data()};
+    }
+
     const TWasFile& was_;
     ExportCanvas canvas_;
     int32_t scale_;
@@ -105,10 +122,23 @@ ExportCanvas TWasFile::ExportCanvasOf() const {
 
 void TWasFile::RenderExportFrame(const ExportCanvas& canvas, int32_t index,
                                  const Surface32& out) const {
-    if (canvas.Width > 0)
-        for (int32_t y = 0; y < canvas.Height; ++y)
-            std::memset(out.Row(y), 0, size_t(canvas.Width) * 4);
-    DrawFrame32(out, canvas.KeyX, canvas.KeyY, index);
+    const TWasImage& frame = DrawableFrame(index);
+    // The frame replaces every pixel of its clip, so only the rest of the canvas is cleared.
+    const was_draw::Clip clip =
+        was_draw::ClipFrame(out.Width, out.Height, canvas.KeyX, canvas.KeyY, frame);
+    const int64_t width = std::max(canvas.Width, 0);
+    auto clear = [&](int32_t y, int64_t from, int64_t to) {
+        if (from < to) std::memset(out.Row(y) + 4 * from, 0, size_t(to - from) * 4);
+    };
+    for (int32_t y = 0; y < canvas.Height; ++y) {
+        if (clip.Empty() || y < clip.dy || y >= clip.dy + (clip.ey - clip.sy)) {
+            clear(y, 0, width);
+        } else {
+            clear(y, 0, std::min(clip.dx, width));
+            clear(y, std::min(clip.dx + (clip.ex - clip.sx), width), width);
+        }
+    }
+    was_draw::DrawFrame32(out, canvas.KeyX, canvas.KeyY, frame, workingPalette_);
 }
 
 void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
@@ -120,7 +150,11 @@ void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) c
     std::vector<uint8_t> file;
     const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
     for (size_t i = 0; i < frameCount_; ++i) {
-        format.Encode(painter.Paint(int32_t(i)), file);
+        if (format.InPlace)
+            painter.PaintInto(int32_t(i), format.InPlace(canvas.Width * plan.Scale,
+                                                         canvas.Height * plan.Scale, file));
+        else
+            format.Encode(painter.Paint(int32_t(i)), file);
         kd::WriteFileComplete(
             kd::PathFromUtf8(FrameFileName(plan.Base, perDirection, int32_t(i), format.Extension)),
             file);

@@ -26,6 +26,11 @@ struct ExportCanvas {
 
 // Turns one drawn frame (B, G, R, A, straight alpha) into the bytes of an image file.
 using FrameEncoder = std::function<void(const kd::img::BgraView& frame, std::vector<uint8_t>& out)>;
+// For a format that stores the pixels as they are: makes `out` the whole file of a
+// `width` × `height` picture, header included, and returns its pixels as the surface to draw
+// the frame on, which spares copying every frame into the file.
+using FrameInPlace =
+    std::function<Surface32(int32_t width, int32_t height, std::vector<uint8_t>& out)>;
 
 // An image file format frames can be exported to.
 struct FrameFormat {
@@ -33,6 +38,7 @@ struct FrameFormat {
     std::string_view Extension;  // without its dot
     int32_t MaxSide;             // the largest side its header can state
     kmsg::Msg TooLarge;          // what a picture beyond that, or beyond 2^27 pixels, raises
+    FrameInPlace InPlace = {};   // when set, used instead of Encode (the same bytes)
 };
 const FrameFormat& TgaFormat();
 const FrameFormat& PngFormat();

@@ -225,4 +225,47 @@ TEST(Export, NameWithoutDotLandsBesideTheSprite) {
     EXPECT_TRUE(fs::exists(dir.Path() / "res.d" / "hero0000.tga"));
 }
 
+TEST(Export, EachFrameIsClearWhereItDoesNotReach) {
+    // An opaque frame covering the whole 6 × 4 canvas, then smaller ones: inside it, over its
+    // right and bottom edges, above and left of it, and entirely off it. Nothing of an earlier
+    // frame may show in a later one's picture, at either scale.
+    Sprite s;
+    s.Header.Directions = 1;
+    s.Header.FramesPerDirection = 5;
+    s.Header.Width = 6;
+    s.Header.Height = 4;
+    s.Header.KeyX = 1;
+    s.Header.KeyY = 1;
+    s.Palette = DistinctPalette();
+    struct Placed {
+        int keyX, keyY, width, height;
+    } frames[] = {{1, 1, 6, 4}, {0, 0, 2, 2}, {-2, -1, 7, 5}, {3, 2, 3, 3}, {-9, 0, 2, 2}};
+    for (const Placed& f : frames)
+        s.Frames.push_back(Frame::Encode(f.keyX, f.keyY, f.width, f.height,
+                                         std::vector(size_t(f.width * f.height), Px(32, 9))));
+    TempDir dir;
+    TWasFile was = LoadAt(dir / "hero.was", s.Build());
+    for (const int scale : {1, 2}) {
+        const std::string base = dir / ("x" + std::to_string(scale));
+        was.ExportFrames(TgaFormat(), {base, scale});
+        for (int i = 0; i < 5; ++i) {
+            const Tga t = ReadTga(FrameFileName(base, 5, i, "tga"));
+            ASSERT_EQ(t.width, 6 * scale);
+            const Placed& f = frames[i];
+            const int left = 1 - f.keyX, top = 1 - f.keyY;  // the frame's corner on the canvas
+            for (int y = 0; y < 4 * scale; ++y)
+                for (int x = 0; x < 6 * scale; ++x) {
+                    const int cx = x / scale, cy = y / scale;
+                    const bool covered =
+                        cx >= left && cx < left + f.width && cy >= top && cy < top + f.height;
+                    EXPECT_EQ(t.At(x, y)[3], covered ? 255 : 0)
+                        << "frame " << i << " x" << scale << " at " << x << "," << y;
+                    if (!covered) {
+                        EXPECT_EQ(t.At(x, y), (std::array<uint8_t, 4>{}));
+                    }
+                }
+        }
+    }
+}
+
 }  // namespace
