@@ -232,7 +232,8 @@ void ClearFolder(const fs::path& dir) {
 }
 
 // Export and its fwrite baseline alternate, each into an emptied folder; the benchmark's time
-// is the export's, the baseline and the ratio are counters.
+// is the export's, the baseline and the ratio are counters. They take turns at going first, as
+// on this machine the loop that runs first after the emptying can take two fifths longer.
 void BM_ExportTGA(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const fs::path root = fs::temp_directory_path() / "kromby-bench-export";
@@ -243,7 +244,22 @@ void BM_ExportTGA(benchmark::State& state) {
     was.LoadFromFile((exportDir / "hero.was").string());
     const std::vector<uint8_t> image(18 + size_t(kSide) * kSide * 4, 7);
 
+    auto exportAll = [&] {
+        const auto t0 = Clock::now();
+        was.ExportTGA();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto writeAll = [&] {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kDirections * kFrames; ++i) {
+            std::FILE* f = std::fopen((rawDir / (std::to_string(i) + ".tga")).c_str(), "wb");
+            std::fwrite(image.data(), 1, image.size(), f);
+            std::fclose(f);
+        }
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
     double exportSeconds = 0, rawSeconds = 0;
+    bool exportFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kDirections * kFrames; ++i)
@@ -251,18 +267,18 @@ void BM_ExportTGA(benchmark::State& state) {
         ClearFolder(rawDir);
         state.ResumeTiming();
 
-        const auto t0 = Clock::now();
-        was.ExportTGA();
-        const auto t1 = Clock::now();
-        for (int i = 0; i < kDirections * kFrames; ++i) {
-            std::FILE* f = std::fopen((rawDir / (std::to_string(i) + ".tga")).c_str(), "wb");
-            std::fwrite(image.data(), 1, image.size(), f);
-            std::fclose(f);
+        double exported = 0, raw = 0;
+        if (exportFirst) {
+            exported = exportAll();
+            raw = writeAll();
+        } else {
+            raw = writeAll();
+            exported = exportAll();
         }
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        exportSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        exportFirst = !exportFirst;
+        state.SetIterationTime(exported);
+        exportSeconds += exported;
+        rawSeconds += raw;
     }
     const double n = double(state.iterations());
     state.counters["export_us"] = exportSeconds / n * 1e6;
