@@ -7,10 +7,13 @@ namespace kd::img {
 namespace {
 
 // Lloyd passes after the cut. Measured on gradients of 4,000 to 40,000 colours: the mean
-// error falls by 2 to 7 % in four passes, and by under 2 % more in four more.
+// error falls by up to 7 % in four passes, and by under 2 % more in four more.
 constexpr int kLloydPasses = 4;
 // Far colours given an entry of their own per pass, and how many of the farthest are looked at.
 constexpr size_t kRelocationsPerPass = 16, kRelocationCandidates = 256;
+// Beyond this many colours the palette is chosen for cells of them (see Samples): measured on
+// 38,849 colours, a mean error 1 % higher for a choice several times faster.
+constexpr size_t kMaxSamples = 16384;
 
 int32_t Channel(Rgb colour, int c) {
     return int32_t(colour >> (16 - 8 * c)) & 0xFF;
@@ -66,17 +69,29 @@ Box Measure(const std::vector<Sample>& samples, size_t begin, size_t end) {
     return box;
 }
 
-// Splits `box` along its axis at the weighted median; both halves keep at least one sample.
+// Splits `box` along its axis at the weighted median, colours of one value on the same side.
+// A histogram of the axis's 256 values finds the median, so a split costs a pass, not a sort.
 std::pair<Box, Box> Split(std::vector<Sample>& samples, const Box& box) {
     const int axis = box.axis;
-    std::sort(samples.begin() + ptrdiff_t(box.begin), samples.begin() + ptrdiff_t(box.end),
-              [axis](const Sample& a, const Sample& b) { return a.c[axis] < b.c[axis]; });
-    double total = 0;
-    for (size_t i = box.begin; i < box.end; ++i) total += samples[i].weight;
-    double below = 0;
-    size_t k = box.begin;
-    while (k < box.end - 1 && below + samples[k].weight <= total / 2) below += samples[k++].weight;
-    const size_t at = std::min(k + 1, box.end - 1);
+    double weightAt[256] = {}, total = 0;
+    int32_t low = 255, high = 0;
+    for (size_t i = box.begin; i < box.end; ++i) {
+        const int32_t v = samples[i].c[axis];
+        weightAt[v] += samples[i].weight;
+        total += samples[i].weight;
+        low = std::min(low, v), high = std::max(high, v);
+    }
+    // The low side takes the values up to `cut`: where half the weight is reached, short of
+    // the highest value so that the high side is not empty.
+    int32_t cut = low;
+    for (double below = weightAt[low]; cut + 1 < high && below < total / 2;)
+        below += weightAt[++cut];
+    auto first = samples.begin() + ptrdiff_t(box.begin),
+         last = samples.begin() + ptrdiff_t(box.end);
+    size_t at = size_t(
+        std::partition(first, last, [axis, cut](const Sample& s) { return s.c[axis] <= cut; }) -
+        samples.begin());
+    if (at == box.begin || at == box.end) at = box.begin + (box.end - box.begin) / 2;  // one value
     return {Measure(samples, box.begin, at), Measure(samples, at, box.end)};
 }
 
@@ -148,11 +163,45 @@ void Relocate(const std::vector<Sample>& samples, std::vector<std::pair<int32_t,
     }
 }
 
+// What the palette is chosen for: each colour with its count, or, when there are more than
+// kMaxSamples, the mean colour of each cell of 8 × 8 × 8 with their total count (the pixels
+// are still mapped to their own nearest entries).
+std::vector<Sample> Samples(const std::vector<ColourCount>& histogram) {
+    std::vector<Sample> samples;
+    if (histogram.size() <= kMaxSamples) {
+        samples.reserve(histogram.size());
+        for (const ColourCount& e : histogram)
+            samples.push_back({{Channel(e.colour, 0), Channel(e.colour, 1), Channel(e.colour, 2)},
+                               double(e.count),
+                               e.colour});
+        return samples;
+    }
+    struct Cell {
+        double weight = 0, sum[3] = {};
+    };
+    std::vector<Cell> cells(32 * 32 * 32);
+    for (const ColourCount& e : histogram) {
+        Cell& cell =
+            cells[(e.colour >> 9 & 0x7C00) | (e.colour >> 6 & 0x3E0) | (e.colour >> 3 & 0x1F)];
+        cell.weight += double(e.count);
+        for (int c = 0; c < 3; ++c) cell.sum[c] += double(e.count) * Channel(e.colour, c);
+    }
+    for (Cell& cell : cells) {
+        if (cell.weight == 0) continue;
+        for (double& s : cell.sum) s /= cell.weight;
+        const Rgb mean = Pack(cell.sum);
+        samples.push_back(
+            {{Channel(mean, 0), Channel(mean, 1), Channel(mean, 2)}, cell.weight, mean});
+    }
+    return samples;
+}
+
 // Lloyd passes: each entry moves to the weighted mean of the colours nearest to it.
 void Lloyd(const std::vector<Sample>& samples, std::vector<Rgb>& palette) {
     std::vector<double> weight(palette.size()), sums(palette.size() * 3);
     std::vector<std::pair<int32_t, size_t>> misses;  // squared distance to the entry, sample
     std::vector<Rgb> next(palette.size());
+    std::vector<uint32_t> chosen(samples.size(), 0);  // each sample's entry in the last pass
     for (int pass = 0; pass < kLloydPasses; ++pass) {
         const NearestColour nearest(palette);
         std::fill(weight.begin(), weight.end(), 0.0);
@@ -160,7 +209,7 @@ void Lloyd(const std::vector<Sample>& samples, std::vector<Rgb>& palette) {
         misses.clear();
         for (size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
-            const size_t j = nearest(s.colour);
+            const size_t j = chosen[i] = uint32_t(nearest(s.colour, chosen[i]));
             weight[j] += s.weight;
             for (int c = 0; c < 3; ++c) sums[j * 3 + c] += s.weight * s.c[c];
             misses.emplace_back(Distance2(s.colour, palette[j]), i);
@@ -190,13 +239,7 @@ std::vector<Rgb> ChoosePalette(std::vector<ColourCount> histogram, size_t maxCol
         std::sort(palette.begin(), palette.end());
         return palette;
     }
-    std::vector<Sample> samples;
-    samples.reserve(histogram.size());
-    for (const ColourCount& entry : histogram)
-        samples.push_back(
-            {{Channel(entry.colour, 0), Channel(entry.colour, 1), Channel(entry.colour, 2)},
-             double(entry.count),
-             entry.colour});
+    std::vector<Sample> samples = Samples(histogram);
     histogram = {};
     std::vector<Rgb> palette = MedianCut(samples, maxColours);
     Lloyd(samples, palette);
@@ -204,16 +247,17 @@ std::vector<Rgb> ChoosePalette(std::vector<ColourCount> histogram, size_t maxCol
 }
 
 NearestColour::NearestColour(const std::vector<Rgb>& palette) {
-    byGreen_.reserve(palette.size());
+    byIndex_.reserve(palette.size());
     for (size_t i = 0; i < palette.size(); ++i)
-        byGreen_.push_back(
+        byIndex_.push_back(
             {Channel(palette[i], 1), Channel(palette[i], 0), Channel(palette[i], 2), uint32_t(i)});
+    byGreen_ = byIndex_;
     std::sort(byGreen_.begin(), byGreen_.end(), [](const Entry& a, const Entry& b) {
         return a.g != b.g ? a.g < b.g : a.index < b.index;
     });
 }
 
-size_t NearestColour::operator()(Rgb colour) const {
+size_t NearestColour::operator()(Rgb colour, size_t guess) const {
     const int32_t r = Channel(colour, 0), g = Channel(colour, 1), b = Channel(colour, 2);
     int32_t best = INT32_MAX;
     uint32_t bestIndex = 0;
@@ -221,6 +265,7 @@ size_t NearestColour::operator()(Rgb colour) const {
         const int32_t d = (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
         if (d < best || (d == best && e.index < bestIndex)) best = d, bestIndex = e.index;
     };
+    if (guess < byIndex_.size()) consider(byIndex_[guess]);
     const auto start = std::lower_bound(byGreen_.begin(), byGreen_.end(), g,
                                         [](const Entry& e, int32_t v) { return e.g < v; });
     // Entries whose green alone is farther than the best cannot win; equals may still tie.

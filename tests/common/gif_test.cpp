@@ -328,7 +328,7 @@ TEST(EncodeGif, ReducesManyColoursToNearbyOnes) {
     EXPECT_FALSE(d.localColourMaps);
     ASSERT_EQ(d.frames.size(), 2u);
     // 255 entries over two gradients this wide leave cells about 24 apart: the quantiser
-    // reaches 20.1 at most and 9.5 on average (a far colour left with the gradient's nearest
+    // reaches 19.7 at most and 9.5 on average (a far colour left with the gradient's nearest
     // entry would be 70 away).
     constexpr double kMaxDistance = 24, kMaxMeanDistance = 10.5;
     double sum = 0, worst = 0;

@@ -22,19 +22,20 @@ struct ColourCount {
 std::vector<Rgb> ChoosePalette(std::vector<ColourCount> histogram, size_t maxColours);
 
 // The entry of a palette nearest to a colour (squared distance in R, G, B; the lowest index
-// among equals). The palette is searched in order of green, stopping once green alone is
-// farther than the best so far.
+// among equals). The entries are searched in order of green, from the colour's green outwards
+// until green alone is farther than the best so far; a good guess (the entry chosen before the
+// palette moved) stops the search sooner.
 class NearestColour {
   public:
     explicit NearestColour(const std::vector<Rgb>& palette);
-    size_t operator()(Rgb colour) const;
+    size_t operator()(Rgb colour, size_t guess = SIZE_MAX) const;
 
   private:
     struct Entry {
         int32_t g, r, b;
         uint32_t index;
     };
-    std::vector<Entry> byGreen_;
+    std::vector<Entry> byIndex_, byGreen_;
 };
 
 }  // namespace kd::img
