@@ -7,38 +7,13 @@
 #include <QImageWriter>
 #include <vector>
 
+#include "demo_frames.h"
 #include "kd/imagewrite/png.h"
-#include "kromby/sprite/was_file.h"
 
 namespace {
 
-struct Frames {
-    ExportCanvas canvas;
-    std::vector<std::vector<uint8_t>> bgra;  // each frame drawn on the export canvas
-
-    Frames() {
-        TWasFile was;
-        was.LoadFromFile(KD_DEMO_SPRITE);
-        canvas = was.ExportCanvasOf();
-        for (size_t i = 0; i < was.Frames().size(); ++i) {
-            std::vector<uint8_t> px(size_t(canvas.Width) * canvas.Height * 4);
-            was.RenderExportFrame(canvas, int32_t(i),
-                                  {canvas.Width, canvas.Height, canvas.Width * 4, px.data()});
-            bgra.push_back(std::move(px));
-        }
-    }
-    kd::img::BgraView View(size_t i) const {
-        return {canvas.Width, canvas.Height, canvas.Width * 4, bgra[i].data()};
-    }
-};
-
-const Frames& Demo() {
-    static const Frames frames;
-    return frames;
-}
-
 void BM_PngFramesOurs(benchmark::State& state) {
-    const Frames& f = Demo();
+    const DemoFrames& f = DemoFrames::Get();
     std::vector<uint8_t> out;
     size_t bytes = 0;
     for (auto _ : state) {
@@ -52,7 +27,7 @@ void BM_PngFramesOurs(benchmark::State& state) {
 }
 
 void BM_PngFramesQImageWriter(benchmark::State& state) {
-    const Frames& f = Demo();
+    const DemoFrames& f = DemoFrames::Get();
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
