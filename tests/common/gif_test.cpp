@@ -32,10 +32,11 @@ std::ostream& operator<<(std::ostream& os, const Rgba& p) {
 struct Movie {
     int32_t width, height;
     int32_t delayMs = 100;
+    int32_t padding = 8;  // bytes after each row
     std::vector<std::vector<uint8_t>> frames;
 
     Movie(int32_t w, int32_t h) : width(w), height(h) {}
-    ptrdiff_t Stride() const { return ptrdiff_t(width) * 4 + 8; }
+    ptrdiff_t Stride() const { return ptrdiff_t(width) * 4 + padding; }
     size_t AddFrame(Rgba fill = {}) {
         frames.emplace_back(size_t(Stride()) * size_t(height), uint8_t(0xEE));
         for (int32_t y = 0; y < height; ++y)
@@ -349,14 +350,29 @@ TEST(EncodeGif, ReducesManyColoursToNearbyOnes) {
 }
 
 TEST(EncodeGif, EdgeSizesRoundTrip) {
+    // Rows without padding, so that a read or write past a row's last pixel leaves the frame at
+    // its end (the sanitizer build sees it).
     struct Case {
         int32_t width, height;
-    } cases[] = {{1, 1}, {65535, 1}, {1, 65535}};
+    } cases[] = {{1, 1}, {65535, 1}, {1, 65535}, {7, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " × " << c.height);
-        for (const Rgba& p : {Rgba{7, 8, 9, 255}, Rgba{}}) {
+        // An opaque picture with its last pixel of another colour or transparent, and a
+        // transparent one with its first pixel opaque.
+        const struct {
+            Rgba fill, corner;
+            bool last;
+        } pictures[] = {{{100, 110, 120, 255}, {7, 8, 9, 255}, true},
+                        {{100, 110, 120, 255}, {}, true},
+                        {{}, {7, 8, 9, 255}, false}};
+        for (const auto& picture : pictures) {
             Movie movie(c.width, c.height);
-            movie.Set(movie.AddFrame({100, 110, 120, 255}), c.width - 1, c.height - 1, p);
+            movie.padding = 0;
+            const size_t f = movie.AddFrame(picture.fill);
+            if (picture.last)
+                movie.Set(f, c.width - 1, c.height - 1, picture.corner);
+            else
+                movie.Set(f, 0, 0, picture.corner);
             const Decoded d = EncodeAndDecode(movie);
             EXPECT_EQ(d.width, c.width);
             EXPECT_EQ(d.height, c.height);
