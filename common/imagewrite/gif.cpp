@@ -211,7 +211,6 @@ class GifStream {
     GifStream(const GifStream&) = delete;
     GifStream& operator=(const GifStream&) = delete;
 
-    GifFileType* operator->() const { return gif_; }
     GifFileType* get() const { return gif_; }
 
     void Check(int result) const {
