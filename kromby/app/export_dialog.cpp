@@ -114,6 +114,7 @@ TExportDialog::TExportDialog(kui::Dialogs& dialogs, QWidget* parent)
     DelayBox = new QSpinBox(this);
     DelayBox->setObjectName("DelayBox");
     DelayBox->setRange(1, kMaxDelayMs);
+    ScaleBox->setMinimumWidth(DelayBox->sizeHint().width());
 
     FolderEdit = new QLineEdit(this);
     FolderEdit->setObjectName("FolderEdit");

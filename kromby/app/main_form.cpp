@@ -405,7 +405,7 @@ void TMainForm::ExportAs1Click() {
     const ExportChoice choice = ExportDialog->Choice();
     const std::string folder = ExportFolder(doc.FileName(), choice.Folder);
     // As kromby-cli --out does: the folder is made with its parents.
-    if (!folder.empty()) std::filesystem::create_directories(kd::PathFromUtf8(folder));
+    if (!folder.empty()) kd::CreateFolders(kd::PathFromUtf8(folder));
     doc.Export(choice.Kind, {ExportBase(doc.FileName(), folder), choice.Scale, choice.DelayMs});
     if (exportNotice_)
         dialogs_.Information(this, TExportDialog::DoneText(choice.Kind).toStdString());
