@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 #include "kd/file_io.h"
+#include "kromby/cli/batch.h"
 #include "kromby/messages/kromby_error.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/version.h"
@@ -148,6 +151,40 @@ std::string ErrorText(const std::exception& e) {
     return e.what();  // file errors name their path and the system's reason themselves
 }
 
+// A batch: each sprite on its own, on every core, reported in the order given; a failure is
+// reported with its file name. True when any failed.
+bool ExportBatch(const Command& cmd, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> bases;
+    for (const std::string& file : cmd.files)
+        bases.push_back(ExportBase(file, cmd.outDir.value_or("")));
+    struct Result {
+        std::string out, err;
+    };
+    std::vector<Result> results(cmd.files.size());
+    bool failed = false;
+    RunGroups(
+        CollisionGroups(bases), std::max(1u, std::thread::hardware_concurrency()),
+        [&](size_t i) {
+            std::ostringstream said;
+            try {
+                Export(cmd, cmd.files[i], said);
+            } catch (const std::exception& e) {
+                results[i].err = "kromby-cli: " + cmd.files[i] + ": " + ErrorText(e) + "\n";
+            } catch (...) {
+                results[i].err = "kromby-cli: " + cmd.files[i] + ": " +
+                                 kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) + "\n";
+            }
+            results[i].out = std::move(said).str();
+        },
+        [&](size_t i) {
+            out << results[i].out;
+            err << results[i].err;
+            failed |= !results[i].err.empty();
+            results[i] = {};
+        });
+    return failed;
+}
+
 void Info(const TWasFile& was, std::ostream& out) {
     const WasHeader& h = was.Header();
     char line[200];
@@ -186,15 +223,7 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const Command cmd = Parse(args);
         bool failed = false;
         if (cmd.verb == "export" && cmd.files.size() > 1) {
-            // A batch: each sprite on its own, a failure reported with its file name.
-            for (const std::string& file : cmd.files) {
-                try {
-                    Export(cmd, file, out);
-                } catch (const std::exception& e) {
-                    err << "kromby-cli: " << file << ": " << ErrorText(e) << "\n";
-                    failed = true;
-                }
-            }
+            failed = ExportBatch(cmd, out, err);
         } else if (cmd.verb == "export") {
             Export(cmd, cmd.files[0], out);
         } else {

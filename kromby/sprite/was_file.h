@@ -39,13 +39,9 @@ struct FrameFormat {
 const FrameFormat& TgaFormat();
 const FrameFormat& PngFormat();
 
-// Turns the frames of one direction into the bytes of an animated image file.
-using AnimationEncoder =
-    std::function<void(const kd::img::Animation& frames, std::vector<uint8_t>& out)>;
-
 // An animated image file format each direction can be exported to.
 struct AnimationFormat {
-    AnimationEncoder Encode;
+    kd::img::Animation::Encoder Encode;
     std::string_view Extension;
     int32_t MaxSide;
     kmsg::Msg TooLarge;
