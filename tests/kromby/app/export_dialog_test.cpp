@@ -202,6 +202,14 @@ TEST_F(ExportAsTest, TheChoiceComesBackInANewWindowAndCancelForgetsItsChanges) {
     });
     Main().ExportAs1->trigger();
     ASSERT_EQ(dialogs.Infos.size(), 1u);
+    // On disk at once, not only in this process's memory.
+    std::string stored;
+    for (const auto& e : fs::recursive_directory_iterator(settings.Path()))
+        if (e.is_regular_file()) {
+            const Bytes b = kd::ReadWholeFile(e.path());
+            stored.append(b.begin(), b.end());
+        }
+    EXPECT_NE(stored.find("Format=sheet"), std::string::npos) << stored;
 
     // Cancel: nothing written, nothing said, nothing remembered.
     Answer(
