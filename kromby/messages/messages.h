@@ -37,6 +37,7 @@ enum class Msg : uint8_t {
     PaletteRange,
     TgaTooLarge,
     ImageTooLarge,
+    GifTooLarge,
     // Scheme files, palette libraries and typed numbers
     NotAScheme,
     NotALibrary,
@@ -90,6 +91,7 @@ inline constexpr Entry kTable[] = {
     {Msg::PaletteRange, QT_TRANSLATE_NOOP("KrombyMessages", "只有0~255号调色板是可用的!")},
     {Msg::TgaTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出为TGA")},
     {Msg::ImageTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出")},
+    {Msg::GifTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出为GIF")},
     {Msg::NotAScheme, QT_TRANSLATE_NOOP("KrombyMessages", "这不是有效的配色方案！")},
     {Msg::NotALibrary, QT_TRANSLATE_NOOP("KrombyMessages", "这可不是有效的调色板配置文件哦！")},
     {Msg::NotAnInteger, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' is not a valid integer value")},

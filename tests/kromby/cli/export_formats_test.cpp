@@ -1,7 +1,6 @@
 // kromby-cli export in its other formats and sizes, each file read back by an independent
 // decoder and compared with the TGA export of the same sprite.
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -11,19 +10,13 @@
 #include "kromby/cli/cli.h"
 #include "tests/kromby/cli/cli_run.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Straight R, G, B, A rows, top first.
-struct Rgba {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> px;
-    const uint8_t* At(int32_t x, int32_t y) const { return &px[size_t(y * width + x) * 4]; }
-};
 
 Rgba ReadTga(const fs::path& path) {
     const Bytes b = kd::ReadWholeFile(path);
@@ -39,20 +32,17 @@ Rgba ReadTga(const fs::path& path) {
 }
 
 Rgba ReadPng(const fs::path& path) {
-    const Bytes b = kd::ReadWholeFile(path);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, b.data(), b.size());
-    spng_ihdr ihdr{};
-    EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
-    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
-    EXPECT_EQ(ihdr.bit_depth, 8);
-    Rgba img{int32_t(ihdr.width), int32_t(ihdr.height), {}};
-    size_t size = 0;
-    spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-    img.px.resize(size);
-    EXPECT_EQ(spng_decode_image(ctx, img.px.data(), size, SPNG_FMT_RGBA8, 0), 0);
-    spng_ctx_free(ctx);
-    return img;
+    return DecodePng(kd::ReadWholeFile(path));
+}
+
+// Every pixel of `got` is the pixel of `want` enlarged `scale` times.
+void ExpectScaled(const Rgba& got, const Rgba& want, int scale, const std::string& what) {
+    ASSERT_EQ(got.width, want.width * scale) << what;
+    ASSERT_EQ(got.height, want.height * scale) << what;
+    for (int32_t y = 0; y < got.height; ++y)
+        for (int32_t x = 0; x < got.width; ++x)
+            ASSERT_EQ(0, std::memcmp(got.At(x, y), want.At(x / scale, y / scale), 4))
+                << what << " at " << x << "," << y;
 }
 
 // Two directions of two frames with every alpha code, hot spots in and outside the canvas.
@@ -98,15 +88,72 @@ TEST_F(ExportFormats, EveryFormatAndScaleShowsTheTgaPictures) {
         for (const char* name : {"hero0000", "hero0001", "hero1000", "hero1001"}) {
             const Rgba want = ReadTga(dir.Path() / (std::string(name) + ".tga"));
             const fs::path path = fs::path(out) / (std::string(name) + "." + c.format);
-            const Rgba got = std::string(c.format) == "png" ? ReadPng(path) : ReadTga(path);
-            ASSERT_EQ(got.width, want.width * c.scale) << name;
-            ASSERT_EQ(got.height, want.height * c.scale) << name;
-            for (int32_t y = 0; y < got.height; ++y)
-                for (int32_t x = 0; x < got.width; ++x)
-                    ASSERT_EQ(0, std::memcmp(got.At(x, y), want.At(x / c.scale, y / c.scale), 4))
-                        << name << " at " << x << "," << y;
+            ExpectScaled(std::string(c.format) == "png" ? ReadPng(path) : ReadTga(path), want,
+                         c.scale, name);
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+    }
+}
+
+TEST_F(ExportFormats, AnAnimationPerDirectionShowsItsTgaFramesInTurn) {
+    struct Case {
+        int scale;
+        int delayMs;
+    } cases[] = {{1, 100}, {2, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("x" + std::to_string(c.scale) + ", " + std::to_string(c.delayMs) + " ms");
+        const std::string out = dir / ("apng/" + std::to_string(c.scale));
+        std::vector<std::string> args = {"export",  dir / "hero.was",        "--format", "apng",
+                                         "--scale", std::to_string(c.scale), "--out",    out};
+        if (c.delayMs != 100) args.insert(args.end(), {"--delay", std::to_string(c.delayMs)});
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(out + "/hero-0.png"), std::string::npos) << r.out;
+        for (const char* d : {"0", "1"}) {
+            const Apng apng =
+                DecodeApng(kd::ReadWholeFile(fs::path(out) / ("hero-" + std::string(d) + ".png")));
+            EXPECT_EQ(apng.plays, 0u);
+            double total = 0;
+            for (const ApngFrame& f : apng.frames) total += f.delayMs;
+            EXPECT_EQ(total, 2 * c.delayMs) << d;
+            for (int f = 0; f < 2; ++f) {
+                const std::string name = "hero" + std::string(d) + "00" + std::to_string(f);
+                const Rgba want = ReadTga(dir.Path() / (name + ".tga"));
+                ExpectScaled(ShownAt(apng, f * c.delayMs).shown, want, c.scale, name);
+                if (f == 0) ExpectScaled(apng.still, want, c.scale, name + " (still)");
+            }
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(ExportLoneFrame, EveryFormatUsesTheFramesOwnSize) {
+    TempDir dir;
+    Sprite s;
+    s.Header.Directions = s.Header.FramesPerDirection = 1;
+    s.Header.Width = s.Header.Height = 40;  // not the picture's size: a lone frame brings its own
+    s.Palette = DistinctPalette();
+    std::vector<WasPixel> px;
+    for (int i = 0; i < 3 * 2; ++i) px.push_back(Px(i * 5, i + 1));
+    s.Frames.push_back(Frame::Encode(-4, 9, 3, 2, px));  // a hot spot outside the frame
+    kd::WriteWholeFile(dir.Path() / "lone.was", s.Build());
+    ASSERT_EQ(Cli({"export", dir / "lone.was"}).code, 0);
+    const Rgba want = ReadTga(dir.Path() / "lone0000.tga");
+    ASSERT_EQ(want.width, 3);
+    ASSERT_EQ(want.height, 2);
+
+    const struct {
+        const char* format;
+        const char* file;
+    } cases[] = {{"png", "lone0000.png"}, {"apng", "lone-0.png"}, {"sheet", "lone-sheet.png"}};
+    for (const auto& c : cases) {
+        const fs::path out = dir.Path() / c.format;
+        const CliRun r = Cli({"export", dir / "lone.was", "--format", c.format, "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Bytes file = kd::ReadWholeFile(out / c.file);
+        ExpectScaled(
+            std::string(c.format) == "apng" ? DecodeApng(file).frames.at(0).shown : DecodePng(file),
+            want, 1, c.format);
     }
 }
 
@@ -209,7 +256,8 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
 TEST(ExportHelp, DocumentsTheExportOptions) {
     const CliRun r = Cli({"export", "--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--format tga|png|sheet", "--out DIR", "--scale K", "FILE..."})
+    for (const char* option :
+         {"--format tga|png|apng|gif|sheet", "--delay MS", "--out DIR", "--scale K", "FILE..."})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
