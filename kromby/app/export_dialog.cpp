@@ -15,6 +15,7 @@
 
 #include "kd/file_io.h"
 #include "kromby/ui/guard.h"
+#include "kromby/ui/settings.h"
 
 namespace {
 
@@ -43,10 +44,6 @@ const Format& FormatOf(ExportKind kind) {
     return kFormats[size_t(kind)];
 }
 
-// The limits kromby-cli sets on --scale and --delay.
-constexpr int kMaxScale = 8;
-constexpr int kMaxDelayMs = 999999999;
-
 constexpr char kFormatKey[] = "ExportAs/Format";
 constexpr char kScaleKey[] = "ExportAs/Scale";
 constexpr char kDelayKey[] = "ExportAs/DelayMs";
@@ -65,8 +62,8 @@ ExportChoice ReadExportChoice(QSettings& settings) {
     ExportChoice choice;
     if (const auto kind = ExportKindNamed(settings.value(kFormatKey).toString().toStdString()))
         choice.Kind = *kind;
-    choice.Scale = StoredNumber(settings, kScaleKey, 1, kMaxScale, choice.Scale);
-    choice.DelayMs = StoredNumber(settings, kDelayKey, 1, kMaxDelayMs, choice.DelayMs);
+    choice.Scale = StoredNumber(settings, kScaleKey, 1, ExportPlan::kMaxScale, choice.Scale);
+    choice.DelayMs = StoredNumber(settings, kDelayKey, 1, ExportPlan::kMaxDelayMs, choice.DelayMs);
     choice.Folder = settings.value(kFolderKey).toString().toStdString();
     return choice;
 }
@@ -110,10 +107,10 @@ TExportDialog::TExportDialog(kui::Dialogs& dialogs, QWidget* parent)
 
     ScaleBox = new QSpinBox(this);
     ScaleBox->setObjectName("ScaleBox");
-    ScaleBox->setRange(1, kMaxScale);
+    ScaleBox->setRange(1, ExportPlan::kMaxScale);
     DelayBox = new QSpinBox(this);
     DelayBox->setObjectName("DelayBox");
-    DelayBox->setRange(1, kMaxDelayMs);
+    DelayBox->setRange(1, ExportPlan::kMaxDelayMs);
     ScaleBox->setMinimumWidth(DelayBox->sizeHint().width());
 
     FolderEdit = new QLineEdit(this);
@@ -176,7 +173,7 @@ void TExportDialog::showEvent(QShowEvent* event) {
 
 void TExportDialog::FormShow() {
     // Read at every showing, so that a cancelled change is forgotten.
-    QSettings settings;
+    QSettings settings = kui::KrombySettings();
     ShowChoice(ReadExportChoice(settings));
     FormatBox->setFocus();
 }
@@ -209,7 +206,7 @@ void TExportDialog::BrowseButtonClick() {
 
 void TExportDialog::OkButtonClick() {
     // A choice that cannot be remembered (a read-only settings file) still exports.
-    QSettings settings;
+    QSettings settings = kui::KrombySettings();
     WriteExportChoice(settings, Choice());
     accept();
 }

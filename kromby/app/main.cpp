@@ -11,8 +11,6 @@ int main(int argc, char** argv) {
     // The title goes to the message boxes; it is deliberately not the display name, which some
     // platforms append to every window caption.
     QApplication::setApplicationName(QString::fromStdString(kApplicationTitle));
-    // With the application's name, where its settings are kept (the export dialog's choices).
-    QApplication::setOrganizationName("kromby");
     // The program speaks Chinese: Qt's file dialogs and standard buttons should too. Without the
     // translation file they stay in English, which is no reason not to start.
     kui::InstallQtTranslation("zh_CN");

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -113,12 +112,12 @@ Command Parse(const std::vector<std::string>& args) {
         cmd.kind = *kind;
     }
     if (cmd.scale) {
-        const auto k = WholeNumber(*cmd.scale, 1, 8);
+        const auto k = WholeNumber(*cmd.scale, 1, ExportPlan::kMaxScale);
         if (!k) throw UsageError(kmsg::Msg::CliBadScale, *cmd.scale);
         cmd.scaleFactor = *k;
     }
     if (cmd.delay) {
-        const auto ms = WholeNumber(*cmd.delay, 1, 999999999);
+        const auto ms = WholeNumber(*cmd.delay, 1, ExportPlan::kMaxDelayMs);
         if (!ms) throw UsageError(kmsg::Msg::CliBadDelay, *cmd.delay);
         cmd.delayMs = *ms;
     }
@@ -132,7 +131,7 @@ void Export(const Command& cmd, const std::string& file, std::ostream& out) {
     if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
     const ExportPlan plan{ExportBase(was.FileName(), cmd.outDir.value_or("")), cmd.scaleFactor,
                           cmd.delayMs};
-    if (cmd.outDir) std::filesystem::create_directories(kd::PathFromUtf8(*cmd.outDir));
+    if (cmd.outDir) kd::CreateFolders(kd::PathFromUtf8(*cmd.outDir));
     was.Export(cmd.kind, plan);
     const std::vector<std::string> names = was.ExportFileNames(cmd.kind, plan);
     out << "Exported " << was.Frames().size() << " frames as ";

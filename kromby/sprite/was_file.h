@@ -59,6 +59,10 @@ struct ExportPlan {
     std::string Base;
     int32_t Scale = 1;      // each pixel becomes Scale × Scale
     int32_t DelayMs = 100;  // how long each frame shows in animations and sheets
+
+    // What the command line and the window offer.
+    static constexpr int32_t kMaxScale = 8;
+    static constexpr int32_t kMaxDelayMs = 999999999;
 };
 
 class TWasFile {

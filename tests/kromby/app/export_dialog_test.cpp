@@ -19,6 +19,7 @@
 #include "kd/file_io.h"
 #include "kromby/app/kromby_app.h"
 #include "kromby/app/main_form.h"
+#include "kromby/ui/settings.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/kromby/ui/gui_test_util.h"
 #include "tests/support/png_reader.h"
@@ -244,13 +245,13 @@ TEST_F(ExportAsTest, TheChoiceComesBackInANewWindowAndCancelForgetsItsChanges) {
 
 TEST_F(ExportAsTest, ARememberedChoiceOutOfRangeFallsBackToTheDefaults) {
     {
-        QSettings s;
+        QSettings s = kui::KrombySettings();
         s.setValue("ExportAs/Format", "bmp");
         s.setValue("ExportAs/Scale", 9);
         s.setValue("ExportAs/DelayMs", "soon");
         s.setValue("ExportAs/Folder", "somewhere");
     }
-    QSettings s;
+    QSettings s = kui::KrombySettings();
     EXPECT_EQ(ReadExportChoice(s), (ExportChoice{ExportKind::Tga, 1, 100, "somewhere"}));
     s.setValue("ExportAs/Scale", 0);
     s.setValue("ExportAs/DelayMs", 0);

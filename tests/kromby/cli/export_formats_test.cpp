@@ -223,7 +223,7 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
     const std::string out = dir / "out";
     const struct {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
         bool usage;
     } cases[] = {
         {{"export", dir / "hero.was", "--format", "bmp", "--out", out},
@@ -242,6 +242,9 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
          "图片尺寸 15000 × 15000 太大，无法导出",
          false},
         {{"export", dir / "big.was", "--scale", "8", "--out", out}, "无法导出为TGA", false},
+        {{"export", dir / "hero.was", "--out", dir / "hero.was/x"},
+         "Cannot create \"" + dir / "hero.was" + "/x\": Not a directory",
+         false},
     };
     for (const auto& c : cases) {
         const CliRun r = Cli(c.args);

@@ -30,7 +30,6 @@ inline void EnsureQtApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
-    QApplication::setOrganizationName("kromby");  // as the program names its settings
 }
 
 // Settings of the test's own, in a fresh folder, so that nothing one test remembers reaches
