@@ -108,7 +108,6 @@ Command Parse(const std::vector<std::string>& args) {
     if (cmd.format) {
         const auto kind = ExportKindNamed(*cmd.format);
         if (!kind) throw UsageError(kmsg::Msg::CliUnknownFormat, *cmd.format);
-        if (*kind == ExportKind::Gif) throw UsageError(kmsg::Msg::CliFormatNotYet, *cmd.format);
         cmd.kind = *kind;
     }
     if (cmd.scale) {

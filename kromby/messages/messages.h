@@ -59,7 +59,6 @@ enum class Msg : uint8_t {
     CliNeedsValue,
     CliOnlyForExport,
     CliUnknownFormat,
-    CliFormatNotYet,
     CliBadScale,
     CliBadDelay,
 };
@@ -112,7 +111,6 @@ inline constexpr Entry kTable[] = {
     {Msg::CliOnlyForExport, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' takes no %2")},
     {Msg::CliUnknownFormat,
      QT_TRANSLATE_NOOP("KrombyMessages", "unknown format '%1' (tga, png, apng, gif or sheet)")},
-    {Msg::CliFormatNotYet, QT_TRANSLATE_NOOP("KrombyMessages", "format '%1' is not available yet")},
     {Msg::CliBadScale,
      QT_TRANSLATE_NOOP("KrombyMessages", "--scale takes a whole number from 1 to 8, not '%1'")},
     {Msg::CliBadDelay,

@@ -2,10 +2,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "kd/file_io.h"
 #include "kd/imagewrite/apng.h"
+#include "kd/imagewrite/gif.h"
 #include "kd/imagewrite/png.h"
 #include "kd/imagewrite/scale.h"
 #include "kd/imagewrite/sheet.h"
@@ -64,6 +64,12 @@ const FrameFormat& PngFormat() {
 const AnimationFormat& ApngFormat() {
     static const AnimationFormat format{kd::img::EncodeApng, "png", INT32_MAX,
                                         kmsg::Msg::ImageTooLarge};
+    return format;
+}
+
+const AnimationFormat& GifFormat() {
+    static const AnimationFormat format{kd::img::EncodeGif, "gif", kd::img::kGifMaxSide,
+                                        kmsg::Msg::GifTooLarge};
     return format;
 }
 
@@ -231,7 +237,7 @@ void TWasFile::Export(ExportKind kind, const ExportPlan& plan) const {
         case ExportKind::Apng:
             return ExportAnimations(ApngFormat(), plan);
         case ExportKind::Gif:
-            throw std::logic_error("GIF export is not built in yet");
+            return ExportAnimations(GifFormat(), plan);
         case ExportKind::Sheet:
             return ExportSheet(plan);
     }

@@ -47,6 +47,7 @@ struct AnimationFormat {
     kmsg::Msg TooLarge;
 };
 const AnimationFormat& ApngFormat();
+const AnimationFormat& GifFormat();
 
 // What an export writes: a file per frame, an animation per direction, or one sheet.
 enum class ExportKind { Tga, Png, Apng, Gif, Sheet };

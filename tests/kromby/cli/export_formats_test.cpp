@@ -2,6 +2,7 @@
 // decoder and compared with the TGA export of the same sprite.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "kromby/cli/cli.h"
 #include "tests/kromby/cli/cli_run.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -95,36 +97,103 @@ TEST_F(ExportFormats, EveryFormatAndScaleShowsTheTgaPictures) {
     }
 }
 
+// The GIF picture of a TGA frame: its colour where alpha is 128 or more, clear elsewhere.
+Rgba GifPicture(const Rgba& tga) {
+    Rgba out = tga;
+    for (size_t i = 0; i < out.px.size(); i += 4)
+        if (out.px[i + 3] >= 128)
+            out.px[i + 3] = 255;
+        else
+            std::memset(&out.px[i], 0, 4);
+    return out;
+}
+
+// A decoded GIF frame as R, G, B, A rows.
+Rgba FromGif(const fixture::gif::Shown& shown, int32_t width, int32_t height) {
+    Rgba out{width, height, {}};
+    for (const fixture::gif::Rgba& p : shown.pixels)
+        out.px.insert(out.px.end(), {p.r, p.g, p.b, p.a});
+    return out;
+}
+
 TEST_F(ExportFormats, AnAnimationPerDirectionShowsItsTgaFramesInTurn) {
     struct Case {
+        const char* format;
         int scale;
         int delayMs;
-    } cases[] = {{1, 100}, {2, 80}};
+    } cases[] = {{"apng", 1, 100}, {"apng", 2, 80}, {"gif", 1, 100}, {"gif", 3, 80}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("x" + std::to_string(c.scale) + ", " + std::to_string(c.delayMs) + " ms");
-        const std::string out = dir / ("apng/" + std::to_string(c.scale));
-        std::vector<std::string> args = {"export",  dir / "hero.was",        "--format", "apng",
+        SCOPED_TRACE(std::string(c.format) + " x" + std::to_string(c.scale) + ", " +
+                     std::to_string(c.delayMs) + " ms");
+        const bool gif = std::string(c.format) == "gif";
+        const std::string out = dir / (std::string(c.format) + "/" + std::to_string(c.scale));
+        std::vector<std::string> args = {"export",  dir / "hero.was",        "--format", c.format,
                                          "--scale", std::to_string(c.scale), "--out",    out};
         if (c.delayMs != 100) args.insert(args.end(), {"--delay", std::to_string(c.delayMs)});
         const CliRun r = Cli(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.out.find(out + "/hero-0.png"), std::string::npos) << r.out;
+        const std::string extension = gif ? ".gif" : ".png";
+        EXPECT_NE(r.out.find(out + "/hero-0" + extension), std::string::npos) << r.out;
         for (const char* d : {"0", "1"}) {
-            const Apng apng =
-                DecodeApng(kd::ReadWholeFile(fs::path(out) / ("hero-" + std::string(d) + ".png")));
-            EXPECT_EQ(apng.plays, 0u);
-            double total = 0;
-            for (const ApngFrame& f : apng.frames) total += f.delayMs;
-            EXPECT_EQ(total, 2 * c.delayMs) << d;
+            const Bytes file =
+                kd::ReadWholeFile(fs::path(out) / ("hero-" + std::string(d) + extension));
             for (int f = 0; f < 2; ++f) {
                 const std::string name = "hero" + std::string(d) + "00" + std::to_string(f);
                 const Rgba want = ReadTga(dir.Path() / (name + ".tga"));
-                ExpectScaled(ShownAt(apng, f * c.delayMs).shown, want, c.scale, name);
-                if (f == 0) ExpectScaled(apng.still, want, c.scale, name + " (still)");
+                if (gif) {
+                    const fixture::gif::Decoded g = fixture::gif::Decode(file);
+                    EXPECT_EQ(g.loopCount, 0);
+                    // The frame shown at f × delay, in hundredths.
+                    size_t shown = 0;
+                    for (int end = 0; shown + 1 < g.frames.size(); ++shown)
+                        if ((end += g.frames[shown].delay * 10) > f * c.delayMs) break;
+                    int total = 0;
+                    for (const auto& frame : g.frames) total += frame.delay * 10;
+                    EXPECT_EQ(total, 2 * c.delayMs) << d;
+                    ExpectScaled(FromGif(g.frames[shown], g.width, g.height), GifPicture(want),
+                                 c.scale, name);
+                } else {
+                    const Apng apng = DecodeApng(file);
+                    EXPECT_EQ(apng.plays, 0u);
+                    double total = 0;
+                    for (const ApngFrame& frame : apng.frames) total += frame.delayMs;
+                    EXPECT_EQ(total, 2 * c.delayMs) << d;
+                    ExpectScaled(ShownAt(apng, f * c.delayMs).shown, want, c.scale, name);
+                    if (f == 0) ExpectScaled(apng.still, want, c.scale, name + " (still)");
+                }
             }
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     }
+}
+
+TEST(ExportGif, EveryPaletteEntryInUseIsReducedTo255NearColours) {
+    TempDir dir;
+    Sprite s;
+    s.Header.Directions = s.Header.FramesPerDirection = 1;
+    s.Header.Width = s.Header.Height = 16;
+    s.Palette = DistinctPalette();
+    std::vector<WasPixel> px;
+    for (int i = 0; i < 256; ++i) px.push_back(Px(32, i));  // 256 opaque colours
+    s.Frames.push_back(Frame::Encode(0, 0, 16, 16, px));
+    kd::WriteWholeFile(dir.Path() / "all.was", s.Build());
+    ASSERT_EQ(Cli({"export", dir / "all.was"}).code, 0);
+    ASSERT_EQ(Cli({"export", dir / "all.was", "--format", "gif"}).code, 0);
+    const Rgba want = ReadTga(dir.Path() / "all0000.tga");
+    const fixture::gif::Decoded g =
+        fixture::gif::Decode(kd::ReadWholeFile(dir.Path() / "all-0.gif"));
+    ASSERT_EQ(g.frames.size(), 1u);
+    const Rgba got = FromGif(g.frames[0], g.width, g.height);
+    ASSERT_EQ(got.px.size(), want.px.size());
+    double worst = 0;
+    for (size_t i = 0; i < got.px.size(); i += 4) {
+        EXPECT_EQ(got.px[i + 3], 255);
+        double d2 = 0;
+        for (size_t k = 0; k < 3; ++k) d2 += std::pow(double(got.px[i + k]) - want.px[i + k], 2);
+        worst = std::max(worst, std::sqrt(d2));
+    }
+    EXPECT_GT(worst, 0);   // 256 colours cannot all be kept
+    EXPECT_LE(worst, 24);  // but none goes far
 }
 
 TEST(ExportLoneFrame, EveryFormatUsesTheFramesOwnSize) {
@@ -145,15 +214,23 @@ TEST(ExportLoneFrame, EveryFormatUsesTheFramesOwnSize) {
     const struct {
         const char* format;
         const char* file;
-    } cases[] = {{"png", "lone0000.png"}, {"apng", "lone-0.png"}, {"sheet", "lone-sheet.png"}};
+    } cases[] = {{"png", "lone0000.png"},
+                 {"apng", "lone-0.png"},
+                 {"gif", "lone-0.gif"},
+                 {"sheet", "lone-sheet.png"}};
     for (const auto& c : cases) {
         const fs::path out = dir.Path() / c.format;
         const CliRun r = Cli({"export", dir / "lone.was", "--format", c.format, "--out", out});
         ASSERT_EQ(r.code, 0) << r.err;
         const Bytes file = kd::ReadWholeFile(out / c.file);
-        ExpectScaled(
-            std::string(c.format) == "apng" ? DecodeApng(file).frames.at(0).shown : DecodePng(file),
-            want, 1, c.format);
+        const std::string format = c.format;
+        if (format == "gif") {
+            const fixture::gif::Decoded g = fixture::gif::Decode(file);
+            ExpectScaled(FromGif(g.frames.at(0), g.width, g.height), GifPicture(want), 1, c.format);
+        } else {
+            ExpectScaled(format == "apng" ? DecodeApng(file).frames.at(0).shown : DecodePng(file),
+                         want, 1, c.format);
+        }
     }
 }
 
@@ -220,6 +297,10 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
     for (int i = 0; i < 4; ++i)
         big.Frames.push_back(Frame::Encode(0, 0, 1, 1, std::vector{Px(32, 1)}));
     kd::WriteWholeFile(dir.Path() / "big.was", big.Build());
+    Sprite wide;
+    wide.Header.Directions = wide.Header.FramesPerDirection = 1;
+    wide.Frames.push_back(RawFrame(70000, {{0x00}}));  // a lone frame wider than a GIF can say
+    kd::WriteWholeFile(dir.Path() / "wide.was", wide.Build());
     const std::string out = dir / "out";
     const struct {
         std::vector<std::string> args;
@@ -242,6 +323,9 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
          "图片尺寸 15000 × 15000 太大，无法导出",
          false},
         {{"export", dir / "big.was", "--scale", "8", "--out", out}, "无法导出为TGA", false},
+        {{"export", dir / "wide.was", "--format", "gif", "--out", out},
+         "图片尺寸 70000 × 1 太大，无法导出为GIF",
+         false},
         {{"export", dir / "hero.was", "--out", dir / "hero.was/x"},
          "Cannot create \"" + dir / "hero.was" + "/x\": Not a directory",
          false},
