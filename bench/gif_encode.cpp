@@ -1,7 +1,7 @@
-// Animated GIFs beside PNG frames of the same pixels, in memory, with the bytes each produces:
-// the demo sprite (a GIF per direction, its colours kept exactly) and a moving gradient of
-// thousands of colours (the palette chosen for them). Then the palette choice alone beside
-// giflib's own quantiser on the gradient, with the colour error each leaves.
+// An animated GIF of thousands of colours (the palette chosen for them) beside PNG frames of the
+// same pixels, in memory, with the bytes each produces; then the palette choice alone beside
+// giflib's own quantiser, with the colour error each leaves. The demo sprite's GIFs are in
+// bench_png, beside its other formats.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "demo_frames.h"
 #include "kd/imagewrite/gif.h"
 #include "kd/imagewrite/png.h"
 #include "kd/imagewrite/quantise.h"
@@ -46,37 +45,6 @@ struct Gradient {
         return gradient;
     }
 };
-
-void BM_GifDemoDirections(benchmark::State& state) {
-    const DemoFrames& f = DemoFrames::Get();
-    std::vector<uint8_t> out;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (int32_t d = 0; d < f.directions; ++d) {
-            const int32_t first = d * f.framesPerDirection;
-            kd::img::EncodeGif({f.canvas.Width, f.canvas.Height, f.framesPerDirection, 100,
-                                [&](int32_t i) { return f.View(size_t(first + i)); }},
-                               out);
-            bytes += out.size();
-        }
-    }
-    state.counters["bytes"] = double(bytes);
-}
-
-void BM_PngDemoFrames(benchmark::State& state) {
-    const DemoFrames& f = DemoFrames::Get();
-    std::vector<uint8_t> out;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (size_t i = 0; i < f.bgra.size(); ++i) {
-            kd::img::EncodePng(f.View(i), out);
-            bytes += out.size();
-        }
-    }
-    state.counters["bytes"] = double(bytes);
-}
 
 void BM_GifGradient(benchmark::State& state) {
     const Gradient& g = Gradient::Get();
@@ -169,8 +137,6 @@ void BM_QuantiseGiflib(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GifDemoDirections)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngDemoFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuantiseOurs)->Unit(benchmark::kMillisecond);
