@@ -49,6 +49,10 @@ class SilentDialogs : public kui::Dialogs {
                                         const std::string&) override {
         return {};
     }
+    std::optional<std::string> ChooseFolder(QWidget*, const std::string&,
+                                            const std::string&) override {
+        return {};
+    }
     void Information(QWidget*, const std::string&) override {}
     bool Question(QWidget*, const std::string&, const std::string&) override { return false; }
     void Error(QWidget*, const std::string& text) override { errors.push_back(text); }

@@ -265,6 +265,12 @@ std::string PathToUtf8(const fs::path& path) {
     return std::string(s.begin(), s.end());
 }
 
+void CreateFolders(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) Throw(IoStep::Create, path, ec.message());
+}
+
 std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
     std::vector<uint8_t> data;
     ReadWholeFile(path, data);

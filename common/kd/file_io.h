@@ -32,6 +32,10 @@ class IoError : public std::runtime_error {
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& path);
 
+// Makes the folder `path` with any parents it lacks; an existing folder is fine. A failure (a
+// file in the way, no permission) throws IoError naming the path.
+void CreateFolders(const std::filesystem::path& path);
+
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 // The same into `out`, reusing its memory; on failure `out` holds no meaningful content.
 void ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);

@@ -16,6 +16,7 @@
 
 #include "kd/file_io.h"
 #include "kromby/app/about.h"
+#include "kromby/app/export_dialog.h"
 #include "kromby/app/icons.h"
 #include "kromby/app/view_render.h"
 #include "kromby/palette/pal.h"
@@ -112,6 +113,8 @@ void TMainForm::FormCreate() {
     darkBackground_ = false;
     currentFrame_ = -1;
 
+    ExportDialog = new TExportDialog(dialogs_, this);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(100);
@@ -142,6 +145,7 @@ void TMainForm::CreateMenus() {
     GA1->setCheckable(true);
     GA1->setChecked(true);
     N1111 = item(F1, "N1111", tr("导出TGA组 ..."), &TMainForm::N1111Click);
+    ExportAs1 = item(F1, "ExportAs1", tr("导出为 ..."), &TMainForm::ExportAs1Click);
     F1->addSeparator();
     N4 = item(F1, "N4", tr("导入配色方案"), &TMainForm::N4Click);
     N5 = item(F1, "N5", tr("保存配色方案"), &TMainForm::N5Click);
@@ -217,7 +221,7 @@ void TMainForm::CreateStatusBar() {
 }
 
 std::vector<QAction*> TMainForm::LoadedStateControls() const {
-    return {S1, N2, N1111, N4, N5, ToolButton3, P1, ToolButton9, N7};
+    return {S1, N2, N1111, N4, N5, ToolButton3, P1, ToolButton9, N7, ExportAs1};
 }
 
 void TMainForm::SetLoadedControls(bool enabled) {
@@ -391,6 +395,20 @@ void TMainForm::N2Click() {
 void TMainForm::N1111Click() {
     state_.Sprite.ExportTGA();
     if (exportNotice_) dialogs_.Information(this, tr("TGA图片组导出完毕！").toStdString());
+}
+
+void TMainForm::ExportAs1Click() {
+    const TWasFile& doc = state_.Sprite;
+    if (!doc.Loaded()) return;
+    ExportDialog->SetSpriteFile(doc.FileName());
+    if (!dialogs_.Execute(*ExportDialog)) return;
+    const ExportChoice choice = ExportDialog->Choice();
+    const std::string folder = ExportFolder(doc.FileName(), choice.Folder);
+    // As kromby-cli --out does: the folder is made with its parents.
+    if (!folder.empty()) kd::CreateFolders(kd::PathFromUtf8(folder));
+    doc.Export(choice.Kind, {ExportBase(doc.FileName(), folder), choice.Scale, choice.DelayMs});
+    if (exportNotice_)
+        dialogs_.Information(this, TExportDialog::DoneText(choice.Kind).toStdString());
 }
 
 void TMainForm::GA1Click() {

@@ -19,6 +19,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TAboutForm;
+class TExportDialog;
 class TPalForm;
 
 inline constexpr char kTutorialUrl[] = "https://example.org/kromby/tutorial.html";
@@ -55,6 +56,7 @@ class TMainForm : public QMainWindow, public MainView {
     void ToolButton3Click() { N2Click(); }
     void GA1Click();
     void N1111Click();
+    void ExportAs1Click();
     void N4Click();
     void N5Click();
     void Kromby201Click();
@@ -70,14 +72,16 @@ class TMainForm : public QMainWindow, public MainView {
     static QPoint PaintOrigin(int clientWidth, int clientHeight, int toolBarHeight,
                               int statusBarHeight);
 
-    QAction *O1, *S1, *N2, *GA1, *N1111, *N4, *N5, *N7, *X1, *N1, *P1, *T1, *Blog1, *Kromby201;
+    QAction *O1, *S1, *N2, *GA1, *N1111, *ExportAs1, *N4, *N5, *N7, *X1, *N1, *P1, *T1, *Blog1,
+        *Kromby201;
     QAction *ToolButton2, *ToolButton3, *ToolButton9, *ToolButton13;
     QToolBar* ToolBar1;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 4> Panels{};
     QTimer* Timer1;
+    TExportDialog* ExportDialog;
 
-    // The nine controls that need a loaded sprite.
+    // The controls that need a loaded sprite: the designed nine and "export as".
     std::vector<QAction*> LoadedStateControls() const;
 
     const QImage& ViewSurface() const { return viewSurface_; }

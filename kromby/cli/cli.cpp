@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 #include "kd/file_io.h"
+#include "kromby/cli/batch.h"
 #include "kromby/messages/kromby_error.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/version.h"
@@ -18,18 +20,27 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  kromby-cli export FILE... [--format tga|png|sheet] [--out DIR] [--scale K] [--delay MS]\n"
-    "                    [--scheme S.wsln]         write every frame as BASE + DFFF.tga (or .png)\n"
+    "  kromby-cli export FILE... [--format tga|png|apng|gif|sheet] [--out DIR] [--scale K]\n"
+    "                    [--delay MS] [--scheme S.wsln]\n"
+    "                                              write the frames as image files (below)\n"
     "  kromby-cli save FILE OUT [--scheme S.wsln]  write the sprite, recoloured, to OUT\n"
     "  kromby-cli info FILE                        show the header, counts and frame sizes\n"
     "  kromby-cli --help | --version\n"
     "A scheme's segments are applied in order to the sprite's palette before writing.\n"
     "export: BASE is the sprite's path without its extension, or with --out DIR that folder\n"
     "(made with its parents) and the sprite's name; D is the direction in hexadecimal, FFF the\n"
-    "frame. --format png writes 8-bit RGBA PNGs; --format sheet writes BASE-sheet.png (a row per\n"
-    "direction, a column per frame) and BASE-sheet.json (frames of --delay MS, default 100)\n"
-    "in the JSON array layout engines import; --scale K (1 to 8) enlarges every pixel to\n"
-    "K x K. Several files are exported one after the other; one that fails is reported as\n"
+    "frame.\n"
+    "  --format tga    BASE + DFFF.tga, a 32-bit TGA per frame (the default)\n"
+    "  --format png    BASE + DFFF.png, an 8-bit RGBA PNG per frame\n"
+    "  --format apng   BASE-D.png, an animated PNG per direction, looping forever\n"
+    "  --format gif    BASE-D.gif, an animated GIF per direction, looping forever; alpha 128\n"
+    "                  and above is opaque, the rest transparent; beyond 255 colours they are\n"
+    "                  reduced to the 255 nearest\n"
+    "  --format sheet  BASE-sheet.png (a row per direction, a column per frame) and\n"
+    "                  BASE-sheet.json in the JSON array layout engines import\n"
+    "  --delay MS      how long each frame shows in animations and sheets (default 100)\n"
+    "  --scale K       enlarges every pixel to K x K (1 to 8, default 1)\n"
+    "Several files are exported one after the other; one that fails is reported as\n"
     "FILE: message and the others go on; the exit status is then 1.\n";
 
 // A command line the tool cannot run: the message, then the usage.
@@ -43,6 +54,7 @@ struct Command {
     std::optional<std::string> scheme;
     // export only
     std::optional<std::string> format, outDir, scale, delay;
+    ExportKind kind = ExportKind::Tga;
     int32_t scaleFactor = 1;
     int32_t delayMs = 100;
 };
@@ -93,18 +105,18 @@ Command Parse(const std::vector<std::string>& args) {
             if (*value) throw UsageError(kmsg::Msg::CliOnlyForExport, cmd.verb, option);
         return cmd;
     }
-    if (cmd.format && *cmd.format != "tga" && *cmd.format != "png" && *cmd.format != "sheet") {
-        if (*cmd.format == "apng" || *cmd.format == "gif")
-            throw UsageError(kmsg::Msg::CliFormatNotYet, *cmd.format);
-        throw UsageError(kmsg::Msg::CliUnknownFormat, *cmd.format);
+    if (cmd.format) {
+        const auto kind = ExportKindNamed(*cmd.format);
+        if (!kind) throw UsageError(kmsg::Msg::CliUnknownFormat, *cmd.format);
+        cmd.kind = *kind;
     }
     if (cmd.scale) {
-        const auto k = WholeNumber(*cmd.scale, 1, 8);
+        const auto k = WholeNumber(*cmd.scale, 1, ExportPlan::kMaxScale);
         if (!k) throw UsageError(kmsg::Msg::CliBadScale, *cmd.scale);
         cmd.scaleFactor = *k;
     }
     if (cmd.delay) {
-        const auto ms = WholeNumber(*cmd.delay, 1, 999999999);
+        const auto ms = WholeNumber(*cmd.delay, 1, ExportPlan::kMaxDelayMs);
         if (!ms) throw UsageError(kmsg::Msg::CliBadDelay, *cmd.delay);
         cmd.delayMs = *ms;
     }
@@ -116,25 +128,59 @@ void Export(const Command& cmd, const std::string& file, std::ostream& out) {
     TWasFile was;
     was.LoadFromFile(file);
     if (cmd.scheme) ApplyScheme(was, ReadSchemeFile(*cmd.scheme));
-    const ExportPlan plan{ExportBase(was.FileName(), cmd.outDir.value_or("")), cmd.scaleFactor};
-    if (cmd.outDir) std::filesystem::create_directories(kd::PathFromUtf8(*cmd.outDir));
-    if (cmd.format == "sheet") {
-        was.ExportSheet(plan, cmd.delayMs);
-        out << "Exported " << was.Frames().size() << " frames as " << plan.Base << "-sheet.png and "
-            << plan.Base << "-sheet.json\n";
-        return;
-    }
-    const FrameFormat& format = cmd.format == "png" ? PngFormat() : TgaFormat();
-    was.ExportFrames(format, plan);
-    out << "Exported " << was.Frames().size() << " frames as "
-        << FrameFileName(plan.Base, std::max<int32_t>(was.FrameCount(), 1), 0, format.Extension)
-        << " ...\n";
+    const ExportPlan plan{ExportBase(was.FileName(), cmd.outDir.value_or("")), cmd.scaleFactor,
+                          cmd.delayMs};
+    if (cmd.outDir) kd::CreateFolders(kd::PathFromUtf8(*cmd.outDir));
+    was.Export(cmd.kind, plan);
+    const std::vector<std::string> names = was.ExportFileNames(cmd.kind, plan);
+    out << "Exported " << was.Frames().size() << " frames as ";
+    if (cmd.kind == ExportKind::Sheet)
+        out << names[0] << " and " << names[1] << "\n";
+    else if (!names.empty())
+        out << names[0] << " ...\n";
+    else
+        out << FrameFileName(plan.Base, std::max<int32_t>(was.FrameCount(), 1), 0, "tga")
+            << " ...\n";
 }
 
 // The text of an error, as kromby-cli prints it after its name.
 std::string ErrorText(const std::exception& e) {
     if (const auto* k = dynamic_cast<const KrombyError*>(&e)) return kmsg::Text(k->Message());
     return e.what();  // file errors name their path and the system's reason themselves
+}
+
+// A batch: each sprite on its own, on every core, reported in the order given; a failure is
+// reported with its file name. True when any failed.
+bool ExportBatch(const Command& cmd, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> bases;
+    for (const std::string& file : cmd.files)
+        bases.push_back(ExportBase(file, cmd.outDir.value_or("")));
+    struct Result {
+        std::string out, err;
+    };
+    std::vector<Result> results(cmd.files.size());
+    bool failed = false;
+    RunGroups(
+        CollisionGroups(bases), std::max(1u, std::thread::hardware_concurrency()),
+        [&](size_t i) {
+            std::ostringstream said;
+            try {
+                Export(cmd, cmd.files[i], said);
+            } catch (const std::exception& e) {
+                results[i].err = "kromby-cli: " + cmd.files[i] + ": " + ErrorText(e) + "\n";
+            } catch (...) {
+                results[i].err = "kromby-cli: " + cmd.files[i] + ": " +
+                                 kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) + "\n";
+            }
+            results[i].out = std::move(said).str();
+        },
+        [&](size_t i) {
+            out << results[i].out;
+            err << results[i].err;
+            failed |= !results[i].err.empty();
+            results[i] = {};
+        });
+    return failed;
 }
 
 void Info(const TWasFile& was, std::ostream& out) {
@@ -175,15 +221,7 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const Command cmd = Parse(args);
         bool failed = false;
         if (cmd.verb == "export" && cmd.files.size() > 1) {
-            // A batch: each sprite on its own, a failure reported with its file name.
-            for (const std::string& file : cmd.files) {
-                try {
-                    Export(cmd, file, out);
-                } catch (const std::exception& e) {
-                    err << "kromby-cli: " << file << ": " << ErrorText(e) << "\n";
-                    failed = true;
-                }
-            }
+            failed = ExportBatch(cmd, out, err);
         } else if (cmd.verb == "export") {
             Export(cmd, cmd.files[0], out);
         } else {

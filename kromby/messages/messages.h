@@ -37,6 +37,7 @@ enum class Msg : uint8_t {
     PaletteRange,
     TgaTooLarge,
     ImageTooLarge,
+    GifTooLarge,
     // Scheme files, palette libraries and typed numbers
     NotAScheme,
     NotALibrary,
@@ -58,7 +59,6 @@ enum class Msg : uint8_t {
     CliNeedsValue,
     CliOnlyForExport,
     CliUnknownFormat,
-    CliFormatNotYet,
     CliBadScale,
     CliBadDelay,
 };
@@ -90,6 +90,7 @@ inline constexpr Entry kTable[] = {
     {Msg::PaletteRange, QT_TRANSLATE_NOOP("KrombyMessages", "只有0~255号调色板是可用的!")},
     {Msg::TgaTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出为TGA")},
     {Msg::ImageTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出")},
+    {Msg::GifTooLarge, QT_TRANSLATE_NOOP("KrombyMessages", "图片尺寸 %1 × %2 太大，无法导出为GIF")},
     {Msg::NotAScheme, QT_TRANSLATE_NOOP("KrombyMessages", "这不是有效的配色方案！")},
     {Msg::NotALibrary, QT_TRANSLATE_NOOP("KrombyMessages", "这可不是有效的调色板配置文件哦！")},
     {Msg::NotAnInteger, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' is not a valid integer value")},
@@ -110,7 +111,6 @@ inline constexpr Entry kTable[] = {
     {Msg::CliOnlyForExport, QT_TRANSLATE_NOOP("KrombyMessages", "'%1' takes no %2")},
     {Msg::CliUnknownFormat,
      QT_TRANSLATE_NOOP("KrombyMessages", "unknown format '%1' (tga, png, apng, gif or sheet)")},
-    {Msg::CliFormatNotYet, QT_TRANSLATE_NOOP("KrombyMessages", "format '%1' is not available yet")},
     {Msg::CliBadScale,
      QT_TRANSLATE_NOOP("KrombyMessages", "--scale takes a whole number from 1 to 8, not '%1'")},
     {Msg::CliBadDelay,

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "kd/file_io.h"
+#include "kd/imagewrite/apng.h"
+#include "kd/imagewrite/gif.h"
 #include "kd/imagewrite/png.h"
 #include "kd/imagewrite/scale.h"
 #include "kd/imagewrite/sheet.h"
@@ -35,6 +37,13 @@ std::string FrameFileName(const std::string& base, int32_t framesPerDirection, i
     return base + suffix + std::string(extension);
 }
 
+std::string AnimationFileName(const std::string& base, int32_t direction,
+                              std::string_view extension) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%X.", unsigned(direction));
+    return base + suffix + std::string(extension);
+}
+
 std::string TgaFileName(const std::string& fileName, int32_t framesPerDirection, int32_t index) {
     return FrameFileName(ExportBase(fileName), framesPerDirection, index, "tga");
 }
@@ -56,6 +65,30 @@ const FrameFormat& TgaFormat() {
 const FrameFormat& PngFormat() {
     static const FrameFormat format{kd::img::EncodePng, "png", INT32_MAX, kmsg::Msg::ImageTooLarge};
     return format;
+}
+
+const AnimationFormat& ApngFormat() {
+    static const AnimationFormat format{kd::img::EncodeApng, "png", INT32_MAX,
+                                        kmsg::Msg::ImageTooLarge};
+    return format;
+}
+
+const AnimationFormat& GifFormat() {
+    static const AnimationFormat format{kd::img::EncodeGif, "gif", kd::img::kGifMaxSide,
+                                        kmsg::Msg::GifTooLarge};
+    return format;
+}
+
+std::optional<ExportKind> ExportKindNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, ExportKind> kNames[] = {
+        {"tga", ExportKind::Tga},
+        {"png", ExportKind::Png},
+        {"apng", ExportKind::Apng},
+        {"gif", ExportKind::Gif},
+        {"sheet", ExportKind::Sheet}};
+    for (const auto& [n, kind] : kNames)
+        if (n == name) return kind;
+    return std::nullopt;
 }
 
 namespace {
@@ -161,7 +194,29 @@ void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) c
     }
 }
 
-void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
+void TWasFile::ExportAnimations(const AnimationFormat& format, const ExportPlan& plan) const {
+    const ExportCanvas canvas = ExportCanvasOf();
+    CheckPictureSize(int64_t(canvas.Width) * plan.Scale, int64_t(canvas.Height) * plan.Scale,
+                     format.MaxSide, format.TooLarge);
+
+    FramePainter painter(*this, canvas, plan.Scale);
+    std::vector<uint8_t> file;
+    const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
+    const int32_t directions =
+        int32_t((frameCount_ + size_t(perDirection) - 1) / size_t(perDirection));
+    for (int32_t d = 0; d < directions; ++d) {
+        const int32_t first = d * perDirection;
+        const kd::img::Animation animation{
+            canvas.Width * plan.Scale, canvas.Height * plan.Scale,
+            std::min<int32_t>(perDirection, int32_t(frameCount_) - first), plan.DelayMs,
+            [&](int32_t i) { return painter.Paint(first + i); }};
+        format.Encode(animation, file);
+        kd::WriteFileComplete(kd::PathFromUtf8(AnimationFileName(plan.Base, d, format.Extension)),
+                              file);
+    }
+}
+
+void TWasFile::ExportSheet(const ExportPlan& plan) const {
     const ExportCanvas canvas = ExportCanvasOf();
     const int32_t rows = std::max<int32_t>(header_.Directions, 1);
     const int32_t columns = std::max<int32_t>(header_.FramesPerDirection, 1);
@@ -181,7 +236,7 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
     layout.rows = rows;
     layout.columns = columns;
     layout.scale = plan.Scale;
-    layout.durationMs = durationMs;
+    layout.durationMs = plan.DelayMs;
     layout.pivotX = canvas.Width > 0 ? double(canvas.KeyX) / canvas.Width : 0;
     layout.pivotY = canvas.Height > 0 ? double(canvas.KeyY) / canvas.Height : 0;
     for (int32_t r = 0; r < rows; ++r) {
@@ -205,6 +260,45 @@ void TWasFile::ExportSheet(const ExportPlan& plan, int32_t durationMs) const {
     const std::string json = kd::img::SheetJson(layout);
     kd::WriteFileComplete(kd::PathFromUtf8(plan.Base + "-sheet.json"),
                           std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+}
+
+void TWasFile::Export(ExportKind kind, const ExportPlan& plan) const {
+    switch (kind) {
+        case ExportKind::Tga:
+            return ExportFrames(TgaFormat(), plan);
+        case ExportKind::Png:
+            return ExportFrames(PngFormat(), plan);
+        case ExportKind::Apng:
+            return ExportAnimations(ApngFormat(), plan);
+        case ExportKind::Gif:
+            return ExportAnimations(GifFormat(), plan);
+        case ExportKind::Sheet:
+            return ExportSheet(plan);
+    }
+}
+
+std::vector<std::string> TWasFile::ExportFileNames(ExportKind kind, const ExportPlan& plan) const {
+    std::vector<std::string> names;
+    const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
+    switch (kind) {
+        case ExportKind::Tga:
+        case ExportKind::Png:
+            for (size_t i = 0; i < frameCount_; ++i)
+                names.push_back(
+                    FrameFileName(plan.Base, perDirection, int32_t(i),
+                                  (kind == ExportKind::Tga ? TgaFormat() : PngFormat()).Extension));
+            break;
+        case ExportKind::Apng:
+        case ExportKind::Gif:
+            for (size_t i = 0; i < frameCount_; i += size_t(perDirection))
+                names.push_back(AnimationFileName(plan.Base, int32_t(i) / perDirection,
+                                                  kind == ExportKind::Apng ? "png" : "gif"));
+            break;
+        case ExportKind::Sheet:
+            names = {plan.Base + "-sheet.png", plan.Base + "-sheet.json"};
+            break;
+    }
+    return names;
 }
 
 void TWasFile::ExportTGA() const {

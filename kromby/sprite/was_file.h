@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kd/imagewrite/animation.h"
 #include "kd/imagewrite/surface.h"
 #include "kromby/sprite/was_types.h"
 
@@ -43,11 +45,31 @@ struct FrameFormat {
 const FrameFormat& TgaFormat();
 const FrameFormat& PngFormat();
 
-// How frames are exported: where, and how large.
+// An animated image file format each direction can be exported to.
+struct AnimationFormat {
+    kd::img::Animation::Encoder Encode;
+    std::string_view Extension;
+    int32_t MaxSide;
+    kmsg::Msg TooLarge;
+};
+const AnimationFormat& ApngFormat();
+const AnimationFormat& GifFormat();
+
+// What an export writes: a file per frame, an animation per direction, or one sheet.
+enum class ExportKind { Tga, Png, Apng, Gif, Sheet };
+// The kind by its command-line name ("tga", "png", "apng", "gif", "sheet"), or nothing.
+std::optional<ExportKind> ExportKindNamed(std::string_view name);
+
+// How frames are exported: where, how large and how fast.
 struct ExportPlan {
     // File names start with this: the sprite's path without its extension (ExportBase).
     std::string Base;
-    int32_t Scale = 1;  // each pixel becomes Scale × Scale
+    int32_t Scale = 1;      // each pixel becomes Scale × Scale
+    int32_t DelayMs = 100;  // how long each frame shows in animations and sheets
+
+    // What the command line and the window offer.
+    static constexpr int32_t kMaxScale = 8;
+    static constexpr int32_t kMaxDelayMs = 999999999;
 };
 
 class TWasFile {
@@ -89,9 +111,16 @@ class TWasFile {
     // before anything is written. A file that already holds the bytes is left alone; none is
     // ever left cut short.
     void ExportFrames(const FrameFormat& format, const ExportPlan& plan) const;
+    // One animation per direction, looping forever, as plan.Base + "-D." + its extension (D the
+    // direction in upper-case hexadecimal); refused as a whole like ExportFrames.
+    void ExportAnimations(const AnimationFormat& format, const ExportPlan& plan) const;
     // One PNG of every frame, a row per direction and a column per frame, each cell the canvas
     // (scaled), as plan.Base + "-sheet.png", and its description as plan.Base + "-sheet.json".
-    void ExportSheet(const ExportPlan& plan, int32_t durationMs) const;
+    void ExportSheet(const ExportPlan& plan) const;
+    // Exports as `kind`.
+    void Export(ExportKind kind, const ExportPlan& plan) const;
+    // The files Export(kind, plan) writes, in the order it writes them.
+    std::vector<std::string> ExportFileNames(ExportKind kind, const ExportPlan& plan) const;
 
     int32_t DirectionCount() const { return header_.Directions; }
     int32_t FrameCount() const { return header_.FramesPerDirection; }
@@ -144,3 +173,6 @@ std::string ExportBase(const std::string& fileName, const std::string& outDir = 
 // `base`, the direction in upper-case hexadecimal, the frame in at least three digits, ".ext".
 std::string FrameFileName(const std::string& base, int32_t framesPerDirection, int32_t index,
                           std::string_view extension);
+// `base`, "-", the direction in upper-case hexadecimal, ".ext".
+std::string AnimationFileName(const std::string& base, int32_t direction,
+                              std::string_view extension);

@@ -28,6 +28,9 @@ class Dialogs {
     virtual std::optional<std::string> SaveFile(QWidget* parent,
                                                 const std::vector<FileFilter>& filters,
                                                 const std::string& defaultExtension) = 0;
+    // A folder, starting from `startFolder`; nothing when the user cancels.
+    virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption,
+                                                    const std::string& startFolder) = 0;
     // The application title as caption, the text and an OK button.
     virtual void Information(QWidget* parent, const std::string& text) = 0;
     // OK / Cancel with a question icon; true only for OK.

@@ -54,6 +54,15 @@ std::optional<std::string> QtDialogs::SaveFile(QWidget* parent,
     return RunFileDialog(dialog);
 }
 
+std::optional<std::string> QtDialogs::ChooseFolder(QWidget* parent, const std::string& caption,
+                                                   const std::string& startFolder) {
+    QFileDialog dialog(parent, QString::fromStdString(caption),
+                       QString::fromStdString(startFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return RunFileDialog(dialog);
+}
+
 void QtDialogs::Information(QWidget* parent, const std::string& text) {
     QMessageBox::information(parent, title_, DisplayText(text));
 }

@@ -15,6 +15,8 @@ class QtDialogs : public Dialogs {
                                         const std::vector<FileFilter>& filters) override;
     std::optional<std::string> SaveFile(QWidget* parent, const std::vector<FileFilter>& filters,
                                         const std::string& defaultExtension) override;
+    std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption,
+                                            const std::string& startFolder) override;
     void Information(QWidget* parent, const std::string& text) override;
     bool Question(QWidget* parent, const std::string& caption, const std::string& text) override;
     void Error(QWidget* parent, const std::string& text) override;

@@ -56,6 +56,26 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesThePathOnFailure) {
     EXPECT_NE(ErrorOf([&] { kd::ReadWholeFile(dir.Path()); }), "");
 }
 
+TEST(CreateFolders, MakesMissingParentsAndNamesWhatIsInTheWay) {
+    fixture::TempDir dir;
+    kd::CreateFolders(dir.Path() / "a/b/c");
+    kd::CreateFolders(dir.Path() / "a/b/c");  // already there
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "a/b/c"));
+
+    Put(dir.Path() / "file", "x");
+    for (const char* blocked : {"file", "file/sub"}) {
+        SCOPED_TRACE(blocked);
+        try {
+            kd::CreateFolders(dir.Path() / blocked);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.Step(), kd::IoStep::Create);
+            EXPECT_NE(std::string(e.what()).find(dir / blocked), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir.Path() / "file"));
+}
+
 TEST(CheckedFile, AFailedWriteIsAnErrorNotSilence) {
     // /dev/full accepts the open and fails every write that reaches it.
     const std::string error = ErrorOf([] { kd::WriteWholeFile("/dev/full", Bytes("data")); });

@@ -103,6 +103,7 @@ TEST_F(MainFormTest, StartsEmptyWithTheDesignedMenusAndToolbar) {
         {m.N2, "另存为(&A)...", "", false, true},
         {m.GA1, "导出提示开", "", true, false},
         {m.N1111, "导出TGA组 ...", "", false, false},
+        {m.ExportAs1, "导出为 ...", "", false, false},
         {m.N4, "导入配色方案", "", false, false},
         {m.N5, "保存配色方案", "", false, false},
         {m.N7, "关闭文件", "", false, false},
@@ -594,6 +595,7 @@ TEST_F(MainFormTest, EveryMenuItemAndButtonReachesItsOwnHandler) {
          [&] { return dialogs.DefaultExtensions == std::vector<std::string>{"was"}; }},
         {m.GA1, [&] { return !m.ExportNotice(); }},
         {m.N1111, [&] { return dialogs.Infos == std::vector<std::string>{"TGA图片组导出完毕！"}; }},
+        {m.ExportAs1, [&] { return dialogs.Executed == std::vector<std::string>{"ExportDialog"}; }},
         {m.N4,
          [&] {
              return dialogs.OpenFilters.size() == 1 &&

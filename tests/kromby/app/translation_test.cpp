@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolBar>
@@ -17,6 +20,7 @@
 
 #include "kd/file_io.h"
 #include "kromby/app/about.h"
+#include "kromby/app/export_dialog.h"
 #include "kromby/app/kromby_app.h"
 #include "kromby/app/main_form.h"
 #include "kromby/palette/input.h"
@@ -153,6 +157,38 @@ TEST_F(WindowTextsTest, MessagesQuestionsAndFileTypesAreTranslated) {
     EXPECT_EQ(dialogs.Infos, std::vector<std::string>{"‹保存完毕！›"});
     m.GA1->trigger();
     EXPECT_EQ(m.GA1->text(), "‹导出提示关›");
+    ExpectExtracted(translation);
+}
+
+class ExportTextsTest : public WindowTextsTest {
+  protected:
+    const OwnSettings settings;  // the dialog remembers its choice
+};
+
+TEST_F(ExportTextsTest, TheExportDialogItsFormatsChooserAndMessageAreTranslated) {
+    const std::string path = WriteSprite("hero.was", SmallSprite());
+    KrombyApp app(dialogs, dir.Path(), {path});
+    TMainForm& m = *app.MainForm;
+    m.show();
+    std::vector<QString> texts;
+    dialogs.OnExecute = [&](QDialog& d) {
+        auto& e = dynamic_cast<TExportDialog&>(d);
+        texts = ShownTexts(e, {});
+        for (int i = 0; i < e.FormatBox->count(); ++i) texts.push_back(e.FormatBox->itemText(i));
+        texts.push_back(e.FolderEdit->placeholderText());
+        e.BrowseButton->click();
+        e.FormatBox->setCurrentIndex(int(ExportKind::Png));
+        e.OkButton->click();
+    };
+    m.ExportAs1->trigger();
+    ASSERT_EQ(dialogs.Folders.size(), 1u);
+    texts.push_back(QString::fromStdString(dialogs.Folders[0].Caption));
+    ASSERT_EQ(dialogs.Infos.size(), 1u);
+    texts.push_back(QString::fromStdString(dialogs.Infos[0]));
+
+    for (const QString& t : texts)
+        EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();
+    EXPECT_EQ(dialogs.Infos[0], "‹PNG图片组导出完毕！›");
     ExpectExtracted(translation);
 }
 

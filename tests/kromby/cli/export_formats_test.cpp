@@ -1,8 +1,8 @@
 // kromby-cli export in its other formats and sizes, each file read back by an independent
 // decoder and compared with the TGA export of the same sprite.
 #include <gtest/gtest.h>
-#include <spng.h>
 
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,19 +11,14 @@
 #include "kromby/cli/cli.h"
 #include "tests/kromby/cli/cli_run.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
+#include "tests/support/gif_reader.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/temp_dir.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Straight R, G, B, A rows, top first.
-struct Rgba {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> px;
-    const uint8_t* At(int32_t x, int32_t y) const { return &px[size_t(y * width + x) * 4]; }
-};
 
 Rgba ReadTga(const fs::path& path) {
     const Bytes b = kd::ReadWholeFile(path);
@@ -39,20 +34,17 @@ Rgba ReadTga(const fs::path& path) {
 }
 
 Rgba ReadPng(const fs::path& path) {
-    const Bytes b = kd::ReadWholeFile(path);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, b.data(), b.size());
-    spng_ihdr ihdr{};
-    EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
-    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
-    EXPECT_EQ(ihdr.bit_depth, 8);
-    Rgba img{int32_t(ihdr.width), int32_t(ihdr.height), {}};
-    size_t size = 0;
-    spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-    img.px.resize(size);
-    EXPECT_EQ(spng_decode_image(ctx, img.px.data(), size, SPNG_FMT_RGBA8, 0), 0);
-    spng_ctx_free(ctx);
-    return img;
+    return DecodePng(kd::ReadWholeFile(path));
+}
+
+// Every pixel of `got` is the pixel of `want` enlarged `scale` times.
+void ExpectScaled(const Rgba& got, const Rgba& want, int scale, const std::string& what) {
+    ASSERT_EQ(got.width, want.width * scale) << what;
+    ASSERT_EQ(got.height, want.height * scale) << what;
+    for (int32_t y = 0; y < got.height; ++y)
+        for (int32_t x = 0; x < got.width; ++x)
+            ASSERT_EQ(0, std::memcmp(got.At(x, y), want.At(x / scale, y / scale), 4))
+                << what << " at " << x << "," << y;
 }
 
 // Two directions of two frames with every alpha code, hot spots in and outside the canvas.
@@ -98,15 +90,147 @@ TEST_F(ExportFormats, EveryFormatAndScaleShowsTheTgaPictures) {
         for (const char* name : {"hero0000", "hero0001", "hero1000", "hero1001"}) {
             const Rgba want = ReadTga(dir.Path() / (std::string(name) + ".tga"));
             const fs::path path = fs::path(out) / (std::string(name) + "." + c.format);
-            const Rgba got = std::string(c.format) == "png" ? ReadPng(path) : ReadTga(path);
-            ASSERT_EQ(got.width, want.width * c.scale) << name;
-            ASSERT_EQ(got.height, want.height * c.scale) << name;
-            for (int32_t y = 0; y < got.height; ++y)
-                for (int32_t x = 0; x < got.width; ++x)
-                    ASSERT_EQ(0, std::memcmp(got.At(x, y), want.At(x / c.scale, y / c.scale), 4))
-                        << name << " at " << x << "," << y;
+            ExpectScaled(std::string(c.format) == "png" ? ReadPng(path) : ReadTga(path), want,
+                         c.scale, name);
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+    }
+}
+
+// The GIF picture of a TGA frame: its colour where alpha is 128 or more, clear elsewhere.
+Rgba GifPicture(const Rgba& tga) {
+    Rgba out = tga;
+    for (size_t i = 0; i < out.px.size(); i += 4)
+        if (out.px[i + 3] >= 128)
+            out.px[i + 3] = 255;
+        else
+            std::memset(&out.px[i], 0, 4);
+    return out;
+}
+
+// A decoded GIF frame as R, G, B, A rows.
+Rgba FromGif(const fixture::gif::Shown& shown, int32_t width, int32_t height) {
+    Rgba out{width, height, {}};
+    for (const fixture::gif::Rgba& p : shown.pixels)
+        out.px.insert(out.px.end(), {p.r, p.g, p.b, p.a});
+    return out;
+}
+
+TEST_F(ExportFormats, AnAnimationPerDirectionShowsItsTgaFramesInTurn) {
+    struct Case {
+        const char* format;
+        int scale;
+        int delayMs;
+    } cases[] = {{"apng", 1, 100}, {"apng", 2, 80}, {"gif", 1, 100}, {"gif", 3, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " x" + std::to_string(c.scale) + ", " +
+                     std::to_string(c.delayMs) + " ms");
+        const bool gif = std::string(c.format) == "gif";
+        const std::string out = dir / (std::string(c.format) + "/" + std::to_string(c.scale));
+        std::vector<std::string> args = {"export",  dir / "hero.was",        "--format", c.format,
+                                         "--scale", std::to_string(c.scale), "--out",    out};
+        if (c.delayMs != 100) args.insert(args.end(), {"--delay", std::to_string(c.delayMs)});
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string extension = gif ? ".gif" : ".png";
+        EXPECT_NE(r.out.find(out + "/hero-0" + extension), std::string::npos) << r.out;
+        for (const char* d : {"0", "1"}) {
+            const Bytes file =
+                kd::ReadWholeFile(fs::path(out) / ("hero-" + std::string(d) + extension));
+            for (int f = 0; f < 2; ++f) {
+                const std::string name = "hero" + std::string(d) + "00" + std::to_string(f);
+                const Rgba want = ReadTga(dir.Path() / (name + ".tga"));
+                if (gif) {
+                    const fixture::gif::Decoded g = fixture::gif::Decode(file);
+                    EXPECT_EQ(g.loopCount, 0);
+                    // The frame shown at f × delay, in hundredths.
+                    size_t shown = 0;
+                    for (int end = 0; shown + 1 < g.frames.size(); ++shown)
+                        if ((end += g.frames[shown].delay * 10) > f * c.delayMs) break;
+                    int total = 0;
+                    for (const auto& frame : g.frames) total += frame.delay * 10;
+                    EXPECT_EQ(total, 2 * c.delayMs) << d;
+                    ExpectScaled(FromGif(g.frames[shown], g.width, g.height), GifPicture(want),
+                                 c.scale, name);
+                } else {
+                    const Apng apng = DecodeApng(file);
+                    EXPECT_EQ(apng.plays, 0u);
+                    double total = 0;
+                    for (const ApngFrame& frame : apng.frames) total += frame.delayMs;
+                    EXPECT_EQ(total, 2 * c.delayMs) << d;
+                    ExpectScaled(ShownAt(apng, f * c.delayMs).shown, want, c.scale, name);
+                    if (f == 0) ExpectScaled(apng.still, want, c.scale, name + " (still)");
+                }
+            }
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(ExportGif, EveryPaletteEntryInUseIsReducedTo255NearColours) {
+    TempDir dir;
+    Sprite s;
+    s.Header.Directions = s.Header.FramesPerDirection = 1;
+    s.Header.Width = s.Header.Height = 16;
+    s.Palette = DistinctPalette();
+    std::vector<WasPixel> px;
+    for (int i = 0; i < 256; ++i) px.push_back(Px(32, i));  // 256 opaque colours
+    s.Frames.push_back(Frame::Encode(0, 0, 16, 16, px));
+    kd::WriteWholeFile(dir.Path() / "all.was", s.Build());
+    ASSERT_EQ(Cli({"export", dir / "all.was"}).code, 0);
+    ASSERT_EQ(Cli({"export", dir / "all.was", "--format", "gif"}).code, 0);
+    const Rgba want = ReadTga(dir.Path() / "all0000.tga");
+    const fixture::gif::Decoded g =
+        fixture::gif::Decode(kd::ReadWholeFile(dir.Path() / "all-0.gif"));
+    ASSERT_EQ(g.frames.size(), 1u);
+    const Rgba got = FromGif(g.frames[0], g.width, g.height);
+    ASSERT_EQ(got.px.size(), want.px.size());
+    double worst = 0;
+    for (size_t i = 0; i < got.px.size(); i += 4) {
+        EXPECT_EQ(got.px[i + 3], 255);
+        double d2 = 0;
+        for (size_t k = 0; k < 3; ++k) d2 += std::pow(double(got.px[i + k]) - want.px[i + k], 2);
+        worst = std::max(worst, std::sqrt(d2));
+    }
+    EXPECT_GT(worst, 0);   // 256 colours cannot all be kept
+    EXPECT_LE(worst, 24);  // but none goes far
+}
+
+TEST(ExportLoneFrame, EveryFormatUsesTheFramesOwnSize) {
+    TempDir dir;
+    Sprite s;
+    s.Header.Directions = s.Header.FramesPerDirection = 1;
+    s.Header.Width = s.Header.Height = 40;  // not the picture's size: a lone frame brings its own
+    s.Palette = DistinctPalette();
+    std::vector<WasPixel> px;
+    for (int i = 0; i < 3 * 2; ++i) px.push_back(Px(i * 5, i + 1));
+    s.Frames.push_back(Frame::Encode(-4, 9, 3, 2, px));  // a hot spot outside the frame
+    kd::WriteWholeFile(dir.Path() / "lone.was", s.Build());
+    ASSERT_EQ(Cli({"export", dir / "lone.was"}).code, 0);
+    const Rgba want = ReadTga(dir.Path() / "lone0000.tga");
+    ASSERT_EQ(want.width, 3);
+    ASSERT_EQ(want.height, 2);
+
+    const struct {
+        const char* format;
+        const char* file;
+    } cases[] = {{"png", "lone0000.png"},
+                 {"apng", "lone-0.png"},
+                 {"gif", "lone-0.gif"},
+                 {"sheet", "lone-sheet.png"}};
+    for (const auto& c : cases) {
+        const fs::path out = dir.Path() / c.format;
+        const CliRun r = Cli({"export", dir / "lone.was", "--format", c.format, "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Bytes file = kd::ReadWholeFile(out / c.file);
+        const std::string format = c.format;
+        if (format == "gif") {
+            const fixture::gif::Decoded g = fixture::gif::Decode(file);
+            ExpectScaled(FromGif(g.frames.at(0), g.width, g.height), GifPicture(want), 1, c.format);
+        } else {
+            ExpectScaled(format == "apng" ? DecodeApng(file).frames.at(0).shown : DecodePng(file),
+                         want, 1, c.format);
+        }
     }
 }
 
@@ -173,10 +297,14 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
     for (int i = 0; i < 4; ++i)
         big.Frames.push_back(Frame::Encode(0, 0, 1, 1, std::vector{Px(32, 1)}));
     kd::WriteWholeFile(dir.Path() / "big.was", big.Build());
+    Sprite wide;
+    wide.Header.Directions = wide.Header.FramesPerDirection = 1;
+    wide.Frames.push_back(RawFrame(70000, {{0x00}}));  // a lone frame wider than a GIF can say
+    kd::WriteWholeFile(dir.Path() / "wide.was", wide.Build());
     const std::string out = dir / "out";
     const struct {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
         bool usage;
     } cases[] = {
         {{"export", dir / "hero.was", "--format", "bmp", "--out", out},
@@ -195,6 +323,12 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
          "图片尺寸 15000 × 15000 太大，无法导出",
          false},
         {{"export", dir / "big.was", "--scale", "8", "--out", out}, "无法导出为TGA", false},
+        {{"export", dir / "wide.was", "--format", "gif", "--out", out},
+         "图片尺寸 70000 × 1 太大，无法导出为GIF",
+         false},
+        {{"export", dir / "hero.was", "--out", dir / "hero.was/x"},
+         "Cannot create \"" + dir / "hero.was" + "/x\": Not a directory",
+         false},
     };
     for (const auto& c : cases) {
         const CliRun r = Cli(c.args);
@@ -209,7 +343,8 @@ TEST_F(ExportFormats, BadOptionsAndOversizedPicturesWriteNothing) {
 TEST(ExportHelp, DocumentsTheExportOptions) {
     const CliRun r = Cli({"export", "--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--format tga|png|sheet", "--out DIR", "--scale K", "FILE..."})
+    for (const char* option :
+         {"--format tga|png|apng|gif|sheet", "--delay MS", "--out DIR", "--scale K", "FILE..."})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

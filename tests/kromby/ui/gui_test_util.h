@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <deque>
 #include <functional>
@@ -15,17 +17,36 @@
 #include <vector>
 
 #include "kromby/ui/dialogs.h"
+#include "tests/support/temp_dir.h"
 
 namespace fixture {
 
 inline void EnsureQtApp() {
     if (QApplication::instance()) return;
+    // Whatever a window remembers goes to Qt's test locations, never to the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
     static int argc = 1;
     static char name[] = "kromby-gui-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
 }
+
+// Settings of the test's own, in a fresh folder, so that nothing one test remembers reaches
+// another.
+class OwnSettings {
+  public:
+    OwnSettings() {
+        EnsureQtApp();
+        const QString path = QString::fromStdString(dir_.Path().string());
+        for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, path);
+    }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+
+  private:
+    TempDir dir_;
+};
 
 class QtTest : public ::testing::Test {
   protected:
@@ -57,10 +78,14 @@ struct AskedQuestion {
     std::string Caption, Text;
 };
 
+struct AskedFolder {
+    std::string Caption, Start;
+};
+
 class ScriptedDialogs : public kui::Dialogs {
   public:
     // Answers, used front first; an empty queue means the user cancels.
-    std::deque<std::string> OpenAnswers, SaveAnswers;
+    std::deque<std::string> OpenAnswers, SaveAnswers, FolderAnswers;
     std::deque<bool> QuestionAnswers;
     // Runs while a modal window is "open": it is shown (so its show handler ran) and this
     // plays the user's part. Without it the window is closed at once with the close box.
@@ -71,6 +96,7 @@ class ScriptedDialogs : public kui::Dialogs {
     std::vector<AskedQuestion> Questions;
     std::vector<std::vector<kui::FileFilter>> OpenFilters, SaveFilters;
     std::vector<std::string> DefaultExtensions;
+    std::vector<AskedFolder> Folders;
 
     std::optional<std::string> OpenFile(QWidget*,
                                         const std::vector<kui::FileFilter>& filters) override {
@@ -82,6 +108,11 @@ class ScriptedDialogs : public kui::Dialogs {
         SaveFilters.push_back(filters);
         DefaultExtensions.push_back(ext);
         return Next(SaveAnswers);
+    }
+    std::optional<std::string> ChooseFolder(QWidget*, const std::string& caption,
+                                            const std::string& startFolder) override {
+        Folders.push_back({caption, startFolder});
+        return Next(FolderAnswers);
     }
     void Information(QWidget*, const std::string& text) override { Infos.push_back(text); }
     bool Question(QWidget*, const std::string& caption, const std::string& text) override {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "kd/imagewrite/surface.h"
 
@@ -16,6 +17,9 @@ struct Animation {
     // next call; an encoder may ask for a frame more than once, so frames are drawn on demand
     // rather than all held in memory.
     std::function<BgraView(int32_t index)> frame;
+
+    // What turns an animation into the bytes of a file (into `out`, whose memory is reused).
+    using Encoder = void (*)(const Animation& animation, std::vector<uint8_t>& out);
 };
 
 }  // namespace kd::img
