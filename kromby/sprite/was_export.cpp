@@ -101,6 +101,11 @@ void CheckPictureSize(int64_t width, int64_t height, int32_t maxSide, kmsg::Msg 
         throw KrombyError(tooLarge, width, height);
 }
 
+// The frames of a direction, as exports count them: a sprite that says none still has one.
+int32_t FramesPerDirection(const WasHeader& header) {
+    return std::max<int32_t>(header.FramesPerDirection, 1);
+}
+
 // Draws frames on the export canvas, one after the other, and hands each one out scaled.
 class FramePainter {
   public:
@@ -174,14 +179,20 @@ void TWasFile::RenderExportFrame(const ExportCanvas& canvas, int32_t index,
     was_draw::DrawFrame32(out, canvas.KeyX, canvas.KeyY, frame, workingPalette_);
 }
 
-void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
+ExportCanvas TWasFile::CheckedExportCanvas(int32_t scale, int32_t maxSide,
+                                           kmsg::Msg tooLarge) const {
     const ExportCanvas canvas = ExportCanvasOf();
-    CheckPictureSize(int64_t(canvas.Width) * plan.Scale, int64_t(canvas.Height) * plan.Scale,
-                     format.MaxSide, format.TooLarge);
+    CheckPictureSize(int64_t(canvas.Width) * scale, int64_t(canvas.Height) * scale, maxSide,
+                     tooLarge);
+    return canvas;
+}
+
+void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
+    const ExportCanvas canvas = CheckedExportCanvas(plan.Scale, format.MaxSide, format.TooLarge);
 
     FramePainter painter(*this, canvas, plan.Scale);
     std::vector<uint8_t> file;
-    const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
+    const int32_t perDirection = FramesPerDirection(header_);
     for (size_t i = 0; i < frameCount_; ++i) {
         if (format.InPlace)
             painter.PaintInto(int32_t(i), format.InPlace(canvas.Width * plan.Scale,
@@ -195,13 +206,11 @@ void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) c
 }
 
 void TWasFile::ExportAnimations(const AnimationFormat& format, const ExportPlan& plan) const {
-    const ExportCanvas canvas = ExportCanvasOf();
-    CheckPictureSize(int64_t(canvas.Width) * plan.Scale, int64_t(canvas.Height) * plan.Scale,
-                     format.MaxSide, format.TooLarge);
+    const ExportCanvas canvas = CheckedExportCanvas(plan.Scale, format.MaxSide, format.TooLarge);
 
     FramePainter painter(*this, canvas, plan.Scale);
     std::vector<uint8_t> file;
-    const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
+    const int32_t perDirection = FramesPerDirection(header_);
     const int32_t directions =
         int32_t((frameCount_ + size_t(perDirection) - 1) / size_t(perDirection));
     for (int32_t d = 0; d < directions; ++d) {
@@ -219,7 +228,7 @@ void TWasFile::ExportAnimations(const AnimationFormat& format, const ExportPlan&
 void TWasFile::ExportSheet(const ExportPlan& plan) const {
     const ExportCanvas canvas = ExportCanvasOf();
     const int32_t rows = std::max<int32_t>(header_.Directions, 1);
-    const int32_t columns = std::max<int32_t>(header_.FramesPerDirection, 1);
+    const int32_t columns = FramesPerDirection(header_);
     const int64_t width = int64_t(canvas.Width) * plan.Scale * columns;
     const int64_t height = int64_t(canvas.Height) * plan.Scale * rows;
     CheckPictureSize(width, height, PngFormat().MaxSide, PngFormat().TooLarge);
@@ -279,7 +288,7 @@ void TWasFile::Export(ExportKind kind, const ExportPlan& plan) const {
 
 std::vector<std::string> TWasFile::ExportFileNames(ExportKind kind, const ExportPlan& plan) const {
     std::vector<std::string> names;
-    const int32_t perDirection = std::max<int32_t>(header_.FramesPerDirection, 1);
+    const int32_t perDirection = FramesPerDirection(header_);
     switch (kind) {
         case ExportKind::Tga:
         case ExportKind::Png:

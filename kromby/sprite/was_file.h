@@ -142,6 +142,9 @@ class TWasFile {
     }
 
   private:
+    // The export canvas, refused (before anything is written) when, scaled, it is more than a
+    // format can state.
+    ExportCanvas CheckedExportCanvas(int32_t scale, int32_t maxSide, kmsg::Msg tooLarge) const;
     void ResetContent();
     void Parse(const std::string& path, const WasLimits& limits);
     const TWasImage& DrawableFrame(int32_t index) const;
