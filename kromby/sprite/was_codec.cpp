@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kd/le.h"
+#include "kromby/sprite/was_cpu.h"
 #include "kromby/sprite/was_rows.h"
 
 using was_rows::DecodeRowCarefully;
@@ -70,17 +71,9 @@ void was_rows::DecodeRowCarefully(WasPixel* row, int32_t width, int32_t c, const
 bool RowDecoderAvailable(RowDecoder decoder) {
     switch (decoder) {
         case RowDecoder::kSse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
+            return was_cpu::Sse2();
         case RowDecoder::kAvx2:
-#if defined(KD_AVX2_ROWS)
-            return __builtin_cpu_supports("avx2");
-#else
-            return false;
-#endif
+            return was_cpu::Avx2();
         default:
             return true;
     }

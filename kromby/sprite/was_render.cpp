@@ -6,6 +6,7 @@
 #endif
 
 #include "kd/le.h"
+#include "kromby/sprite/was_cpu.h"
 #include "kromby/sprite/was_draw.h"
 #include "kromby/sprite/was_file.h"
 
@@ -133,17 +134,9 @@ namespace was_draw {
 bool DrawPathAvailable(DrawPath path) {
     switch (path) {
         case DrawPath::kSse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
+            return was_cpu::Sse2();
         case DrawPath::kAvx2:
-#if defined(KD_AVX2_ROWS)
-            return __builtin_cpu_supports("avx2");
-#else
-            return false;
-#endif
+            return was_cpu::Avx2();
         default:
             return true;
     }

@@ -30,24 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two directions of two frames with partial alphas, on a 7 x 5 canvas.
-Bytes Hero() {
-    Sprite s;
-    s.Header.Directions = 2;
-    s.Header.FramesPerDirection = 2;
-    s.Header.Width = 7;
-    s.Header.Height = 5;
-    s.Header.KeyX = 3;
-    s.Header.KeyY = 4;
-    s.Palette = DistinctPalette();
-    for (int f = 0; f < 4; ++f) {
-        std::vector<WasPixel> px;
-        for (int i = 0; i < 6 * 4; ++i) px.push_back(Px((i + f * 5) % 33, i * 7 + f));
-        s.Frames.push_back(Frame::Encode(2, 3, 6, 4, px));
-    }
-    return s.Build();
-}
-
 // Blue only, twice as strong: every colour of the palette changes.
 constexpr DyeMatrix kDye{0, 0, 0, 0, 0, 0, 0, 0, 512};
 
@@ -65,7 +47,7 @@ class ExportAsTest : public QtTest {
     // Opens the fixture sprite, dyed.
     std::string OpenHero() {
         const std::string path = dir / "hero.was";
-        kd::WriteWholeFile(path, Hero());
+        kd::WriteWholeFile(path, TwoByTwoSprite());
         dialogs.OpenAnswers = {path};
         Main().O1Click();
         app->State.Sprite.DyeRange(0, 255, kDye);
@@ -172,7 +154,7 @@ TEST_F(ExportAsTest, EachFormatWritesItsFilesWithTheChosenScaleDelayAndColours) 
         EXPECT_EQ(FilesIn(row.Expected), expected);
 
         const TempDir ref;
-        kd::WriteWholeFile(ref.Path() / "hero.was", Hero());
+        kd::WriteWholeFile(ref.Path() / "hero.was", TwoByTwoSprite());
         TWasFile dyed;
         dyed.LoadFromFile(ref / "hero.was");
         dyed.DyeRange(0, 255, kDye);

@@ -47,28 +47,10 @@ void ExpectScaled(const Rgba& got, const Rgba& want, int scale, const std::strin
                 << what << " at " << x << "," << y;
 }
 
-// Two directions of two frames with every alpha code, hot spots in and outside the canvas.
-Bytes Sprite4() {
-    Sprite s;
-    s.Header.Directions = 2;
-    s.Header.FramesPerDirection = 2;
-    s.Header.Width = 7;
-    s.Header.Height = 5;
-    s.Header.KeyX = 3;
-    s.Header.KeyY = 4;
-    s.Palette = DistinctPalette();
-    for (int f = 0; f < 4; ++f) {
-        std::vector<WasPixel> px;
-        for (int i = 0; i < 6 * 4; ++i) px.push_back(Px((i + f * 5) % 33, i * 7 + f));
-        s.Frames.push_back(Frame::Encode(f == 3 ? 9 : 2, f == 2 ? -3 : 3, 6, 4, px));
-    }
-    return s.Build();
-}
-
 class ExportFormats : public testing::Test {
   protected:
     void SetUp() override {
-        kd::WriteWholeFile(dir.Path() / "hero.was", Sprite4());
+        kd::WriteWholeFile(dir.Path() / "hero.was", TwoByTwoSprite());
         ASSERT_EQ(Cli({"export", dir / "hero.was"}).code, 0);  // the reference: TGA beside it
     }
     TempDir dir;

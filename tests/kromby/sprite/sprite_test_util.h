@@ -51,4 +51,22 @@ inline WasPixel Px(int alpha, int index) {
     return WasPixel{uint8_t(alpha), uint8_t(index)};
 }
 
+// Two directions of two frames with every alpha code, hot spots in and outside the canvas.
+inline Bytes TwoByTwoSprite() {
+    Sprite s;
+    s.Header.Directions = 2;
+    s.Header.FramesPerDirection = 2;
+    s.Header.Width = 7;
+    s.Header.Height = 5;
+    s.Header.KeyX = 3;
+    s.Header.KeyY = 4;
+    s.Palette = DistinctPalette();
+    for (int f = 0; f < 4; ++f) {
+        std::vector<WasPixel> px;
+        for (int i = 0; i < 6 * 4; ++i) px.push_back(Px((i + f * 5) % 33, i * 7 + f));
+        s.Frames.push_back(Frame::Encode(f == 3 ? 9 : 2, f == 2 ? -3 : 3, 6, 4, px));
+    }
+    return s.Build();
+}
+
 }  // namespace fixture
