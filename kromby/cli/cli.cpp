@@ -34,14 +34,14 @@ const char kUsage[] =
     "  --format png    BASE + DFFF.png, an 8-bit RGBA PNG per frame\n"
     "  --format apng   BASE-D.png, an animated PNG per direction, looping forever\n"
     "  --format gif    BASE-D.gif, an animated GIF per direction, looping forever; alpha 128\n"
-    "                  and above is opaque, the rest transparent; beyond 255 colours they are\n"
-    "                  reduced to the 255 nearest\n"
+    "                  and above is opaque, the rest transparent; beyond 255 colours each\n"
+    "                  takes the nearest of 255 chosen ones (no dithering)\n"
     "  --format sheet  BASE-sheet.png (a row per direction, a column per frame) and\n"
     "                  BASE-sheet.json in the JSON array layout engines import\n"
     "  --delay MS      how long each frame shows in animations and sheets (default 100)\n"
     "  --scale K       enlarges every pixel to K x K (1 to 8, default 1)\n"
-    "Several files are exported one after the other; one that fails is reported as\n"
-    "FILE: message and the others go on; the exit status is then 1.\n";
+    "Several files are exported on every core with the result of one after the other; one\n"
+    "that fails is reported as FILE: message and the others go on; the exit status is then 1.\n";
 
 // A command line the tool cannot run: the message, then the usage.
 struct UsageError : KrombyError {
