@@ -21,7 +21,8 @@ class CDravikApp {
 
     dravik::Workspace& Workspace() { return ws_; }
     const LogPlace& Log() const { return log_; }
-    std::filesystem::path ConfigPath() const { return programDir_ / "config.ini"; }
+    // Beside the program, else the user's (dravik::FindConfig).
+    std::filesystem::path ConfigPath() const;
 
     // $XDG_STATE_HOME/dravik, or ~/.local/state/dravik.
     static std::filesystem::path DefaultStateDir();

@@ -17,8 +17,9 @@ const char kUsage[] =
     "Usage: dravik-cli [--config FILE] [--log FILE] GAME_DIR EXPORT_DIR\n"
     "Exports every image of GAME_DIR/v3d_cache (v3d.hdr, v3d.dat) as a TGA file into\n"
     "EXPORT_DIR, colouring images without a palette of their own from the palette packages\n"
-    "that config.ini names (default: config.ini beside this program; mypal.wdf when it names\n"
-    "none). Log lines go to standard output unless --log names a file.\n"
+    "that config.ini names (default: config.ini beside this program, else\n"
+    "~/.config/dravik/config.ini; mypal.wdf when it names none). Log lines go to standard\n"
+    "output unless --log names a file.\n"
     "Exit status: 0 done, 2 done with error lines in the log or with a log (or standard\n"
     "output) that could not be written, 1 not started.\n";
 
@@ -79,7 +80,7 @@ int DravikCli(const std::vector<std::string>& args, const fs::path& programDir, 
     // The configuration is read before anything else: a refused one starts nothing, not even
     // the log.
     const fs::path configPath =
-        configFile.empty() ? programDir / "config.ini" : kd::PathFromUtf8(configFile);
+        configFile.empty() ? dravik::FindConfig(programDir) : kd::PathFromUtf8(configFile);
     std::vector<std::string> packageNames;
     if (auto failure = dravik::ReadPackageConfig(configPath, packageNames)) {
         err << "dravik-cli: " << dravik::MessageText(*failure) << "\n";

@@ -10,6 +10,7 @@
 
 #include "dravik/core/workspace.h"
 #include "kd/file_io.h"
+#include "kd/xdg.h"
 
 namespace dravik {
 namespace {
@@ -99,6 +100,22 @@ long ProfileInt(const std::string& text) {
 }
 
 }  // namespace
+
+std::filesystem::path FindConfig(const std::filesystem::path& programDir) {
+    const std::filesystem::path beside = programDir / "config.ini";
+    std::error_code ec;
+    // Anything under the name beside the program counts, so that a broken one is reported
+    // rather than quietly passed over.
+    if (std::filesystem::symlink_status(beside, ec).type() != std::filesystem::file_type::not_found)
+        return beside;
+    if (const std::filesystem::path home = kd::XdgConfigHome(); !home.empty()) {
+        const std::filesystem::path user = home / "dravik" / "config.ini";
+        if (std::filesystem::symlink_status(user, ec).type() !=
+            std::filesystem::file_type::not_found)
+            return user;
+    }
+    return beside;
+}
 
 std::vector<std::string> PackageNamesFromConfig(std::string_view text) {
     Source src;

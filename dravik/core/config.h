@@ -20,6 +20,12 @@ constexpr const char kDefaultPackage[] = "mypal.wdf";
 // A configuration names at most 64 short names: anything larger is not one.
 constexpr uint64_t kMaxConfigBytes = uint64_t(1) << 20;
 
+// The config.ini a run reads: the one beside the program when there is one (so the build tree
+// and unpacked copies keep working), else the user's ($XDG_CONFIG_HOME/dravik/config.ini, by
+// default ~/.config/dravik/config.ini) when there is one, else the one beside the program
+// (which, missing, is an empty configuration).
+std::filesystem::path FindConfig(const std::filesystem::path& programDir);
+
 // The package names of section [wdf]: "num" names (at most 64) taken from name0, name1, ...,
 // an absent name giving an empty one; "mypal.wdf" alone when "num" is missing or not above 0.
 // Section and key names ignore case and the first of repeated keys counts, as the platform's

@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include "kd/file_io.h"
+#include "kromby/scheme/library_folders.h"
 #include "kromby/sprite/was_types.h"
 #include "kromby/ui/guard.h"
 
@@ -62,8 +63,9 @@ TWpalDialog::TWpalDialog(const std::filesystem::path& programDir, kui::Dialogs& 
                 [this] { Cancel_ButtonClick(); });
 
     // FormCreate. The folders on disk keep their names whatever language the tabs speak.
-    libraryFolders_[0] = kd::PathToUtf8(programDir / kd::PathFromUtf8("梦幻调色板"));
-    libraryFolders_[1] = kd::PathToUtf8(programDir / kd::PathFromUtf8("大话调色板"));
+    for (size_t i = 0; i < 2; ++i)
+        libraryFolders_[i] =
+            kd::PathToUtf8(kromby::FindLibraryFolder(programDir, kromby::kLibraryFolderNames[i]));
     selectedFile_.clear();
     Label1->clear();
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "dravik/core/run.h"
 #include "tests/support/dravik_test_util.h"
+#include "tests/support/scoped_env.h"
 
 using namespace fixture;
 
@@ -134,6 +138,44 @@ TEST(Log, LinesEndInCrLfAndAClosedLogStillCountsErrors) {
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "[LOG] CloseAllDataFile.\r\n[ERROR] v3d.hdr's flag error!\r\n");
     EXPECT_EQ(log.ErrorCount(), 2);
+}
+
+// Which config.ini a run reads: beside the program, then the user's, with HOME and
+// XDG_CONFIG_HOME pointed into the test's folder.
+TEST(FindConfig, BesideTheProgramThenTheUsers) {
+    enum Where { Beside, XdgConfig, HomeConfig };
+    struct Case {
+        const char* name;
+        std::vector<Where> present;
+        bool xdgSet;
+        Where expected;
+    };
+    const Case cases[] = {
+        {"beside_wins", {Beside, XdgConfig, HomeConfig}, true, Beside},
+        {"then_xdg_config_home", {XdgConfig, HomeConfig}, true, XdgConfig},
+        {"then_home_config", {HomeConfig}, false, HomeConfig},
+        {"xdg_set_overrides_home", {HomeConfig}, true, Beside},
+        // None: the one beside the program, which reads as an empty configuration.
+        {"none", {}, true, Beside},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path bin = dir.Path() / "bin";
+        const std::map<Where, std::filesystem::path> paths{
+            {Beside, bin / "config.ini"},
+            {XdgConfig, dir.Path() / "xdg" / "dravik" / "config.ini"},
+            {HomeConfig, dir.Path() / "home" / ".config" / "dravik" / "config.ini"}};
+        std::filesystem::create_directories(bin);
+        for (Where w : c.present) {
+            std::filesystem::create_directories(paths.at(w).parent_path());
+            kd::WriteWholeFile(paths.at(w), {});
+        }
+        ScopedEnv env;
+        env.Set("HOME", (dir.Path() / "home").string());
+        env.Set("XDG_CONFIG_HOME",
+                c.xdgSet ? std::optional((dir.Path() / "xdg").string()) : std::nullopt);
+        EXPECT_EQ(dravik::FindConfig(bin), paths.at(c.expected)) << c.name;
+    }
 }
 
 }  // namespace
