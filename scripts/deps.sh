@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a task needs, only those missing.
-# Usage: scripts/deps.sh build|test|run|fuzz|look|lint ...
+# Usage: scripts/deps.sh build|test|run|fuzz|look|lint|package ...
 set -euo pipefail
 
 pkgs=()
 for want in "$@"; do
   case "$want" in
     build) pkgs+=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libinih-dev libspng-dev zlib1g-dev nlohmann-json3-dev libgif-dev) ;;
-    test)  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev qt6-translations-l10n qt6-l10n-tools) ;;
+    test)  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev qt6-translations-l10n qt6-l10n-tools
+                  desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base) ;;
     run)   pkgs+=(qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     look)  pkgs+=(xvfb imagemagick xdotool fonts-noto-cjk) ;;
     lint)  pkgs+=(clang-format git) ;;
+    package) pkgs+=(dpkg-dev file) ;;
     *) echo "deps.sh: unknown group '$want'" >&2; exit 2 ;;
   esac
 done
