@@ -10,7 +10,8 @@ std::vector<std::filesystem::path> LibraryPlaces(const std::filesystem::path& pr
     if (const std::filesystem::path data = kd::XdgDataHome(); !data.empty())
         places.push_back(data / "kromby");
     // Found relative to the program, so an install moved to another prefix finds its data.
-    places.push_back((programDir / kd::PathFromUtf8(KD_DATA_FROM_BIN) / "kromby").lexically_normal());
+    places.push_back(
+        (programDir / kd::PathFromUtf8(KD_DATA_FROM_BIN) / "kromby").lexically_normal());
     return places;
 }
 

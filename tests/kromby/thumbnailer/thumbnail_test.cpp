@@ -43,12 +43,22 @@ TEST(ScaleTo, ReducesByAveragingEnlargesByRepeating) {
         {"all_clear_stays_clear", 2, 2, {kClear, kRedHidden, kClear, kClear}, 1, 1, {kClear}},
         // 3 to 2: the blocks are 1 and 2 pixels wide, and every source pixel counts once.
         {"uneven_blocks", 3, 1, {kBlue, kRed, kRed}, 2, 1, {kBlue, kRed}},
-        {"enlarging_repeats", 2, 1, {kBlue, kRed}, 4, 2,
+        {"enlarging_repeats",
+         2,
+         1,
+         {kBlue, kRed},
+         4,
+         2,
          {kBlue, kBlue, kRed, kRed, kBlue, kBlue, kRed, kRed}},
-        {"same_size_copies_clearing_hidden_colour", 2, 1, {kBlue, kRedHidden}, 2, 1, {kBlue, kClear}},
+        {"same_size_copies_clearing_hidden_colour",
+         2,
+         1,
+         {kBlue, kRedHidden},
+         2,
+         1,
+         {kBlue, kClear}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Scaled(c.w, c.h, c.in, c.ow, c.oh), c.out) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Scaled(c.w, c.h, c.in, c.ow, c.oh), c.out) << c.name;
 }
 
 // A sprite of two directions with two frames each on a `width` × `height` canvas; frame 0 is
@@ -59,7 +69,8 @@ Bytes TwoDirections(uint16_t width, uint16_t height) {
     s.Palette[1] = 0xF800;
     s.Palette[2] = 0x07E0;
     for (int i = 0; i < 4; ++i) {
-        std::vector<WasPixel> px(size_t(width) * height, WasPixel{kOpaqueAlpha, uint8_t(i ? 2 : 1)});
+        std::vector<WasPixel> px(size_t(width) * height,
+                                 WasPixel{kOpaqueAlpha, uint8_t(i ? 2 : 1)});
         s.Frames.push_back(Frame::Encode(0, 0, width, height, px));
     }
     return s.Build();
