@@ -8,7 +8,8 @@ for want in "$@"; do
   case "$want" in
     build) pkgs+=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libinih-dev libspng-dev zlib1g-dev nlohmann-json3-dev libgif-dev) ;;
     test)  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev qt6-translations-l10n qt6-l10n-tools
-                  desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base) ;;
+                  desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
+                  xvfb xdotool qt6-qpa-plugins) ;;
     run)   pkgs+=(qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     look)  pkgs+=(xvfb imagemagick xdotool fonts-noto-cjk) ;;

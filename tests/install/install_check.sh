@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks what landed there: the file list, the
 # desktop files with their own validators, the thumbnailer on a sprite and on junk, what the
-# thumbnailer links, and the manual pages.
+# thumbnailer links, the manual pages, and the viewer starting under Xvfb.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR DEMO_SPRITE
 set -euo pipefail
 build=$1 source=$2 sprite=$3
@@ -106,6 +106,37 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$thumb" -s 64 "$sprite" "$work/t64.png" ||
 for page in "$usr"/share/man/man1/*.1; do
   out=$(groff -ww -z -man "$page" 2>&1) && [ -z "$out" ] || fail "groff warns on $page: $out"
 done
+
+# --- The installed viewer starts on a real X server (Qt's xcb plugin, not the offscreen one the
+# other tests use), with an English locale, and shows its main window with the sprite.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=:$(head -n1 "$work/display")
+  # A home of its own: the viewer's remembered choices never touch the user's.
+  mkdir -p "$work/home" && mkdir -m 700 "$work/run"
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME="$work/home" \
+    XDG_RUNTIME_DIR="$work/run" DISPLAY="$display" LANG=en_US.UTF-8 QT_QPA_PLATFORM=xcb \
+    "$usr/bin/kromby" "$sprite" >"$work/kromby.log" 2>&1 &
+  kromby=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name 'Kromby' 2>/dev/null | head -n1) &&
+      [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ] || ! kill -0 "$kromby" 2>/dev/null; then
+    cat "$work/kromby.log" >&2
+    fail "the installed kromby showed no window under Xvfb"
+  fi
+  kill "$kromby" 2>/dev/null || true
+  wait "$kromby" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+else
+  echo "NOTE: Xvfb or xdotool missing, the installed viewer was not started"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install tree, validators, thumbnailer and manual pages: all good"
