@@ -2,15 +2,9 @@
 
 #include <cstdlib>
 
-#include "dravik/core/config.h"
-
 CDravikApp::CDravikApp(DravikDialogs& dialogs, std::filesystem::path programDir,
                        std::filesystem::path stateDir)
     : dialogs_(dialogs), programDir_(std::move(programDir)), stateDir_(std::move(stateDir)) {}
-
-std::filesystem::path CDravikApp::ConfigPath() const {
-    return dravik::FindConfig(programDir_);
-}
 
 std::filesystem::path CDravikApp::DefaultStateDir() {
     const char* state = std::getenv("XDG_STATE_HOME");

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dravik/app/dravik_dlg.h"
+#include "dravik/core/config.h"
 #include "dravik/core/workspace.h"
 
 class DravikDialogs;
@@ -22,7 +23,7 @@ class CDravikApp {
     dravik::Workspace& Workspace() { return ws_; }
     const LogPlace& Log() const { return log_; }
     // Beside the program, else the user's (dravik::FindConfig).
-    std::filesystem::path ConfigPath() const;
+    std::filesystem::path ConfigPath() const { return dravik::FindConfig(programDir_); }
 
     // $XDG_STATE_HOME/dravik, or ~/.local/state/dravik.
     static std::filesystem::path DefaultStateDir();
