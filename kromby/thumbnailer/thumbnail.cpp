@@ -10,6 +10,8 @@ namespace kthumb {
 
 namespace {
 
+constexpr uint32_t kMaxPixels = 1u << 24;
+
 // Source pixels [from(i), from(i + 1)) make output pixel i of `out` pixels across `in`.
 int32_t From(int64_t i, int32_t in, int32_t out) {
     return int32_t(i * in / out);
@@ -56,16 +58,17 @@ kd::img::BgraView ScaleTo(const kd::img::BgraView& image, int32_t width, int32_t
 
 std::vector<uint8_t> SpriteThumbnailPng(std::span<const uint8_t> bytes, int32_t size) {
     // A thumbnailer meets every file in a folder, so what it decodes is bounded more tightly
-    // than what the viewer opens.
+    // than what the viewer opens: 2^24 pixels (32 MiB decoded) hold eight directions of
+    // sixteen 360 x 360 frames.
     TWasFile was;
-    was.LoadFromMemory(bytes, "", WasLimits{.MaxFrames = 1u << 16, .MaxTotalPixels = 1u << 26});
+    was.LoadFromMemory(bytes, "", WasLimits{.MaxFrames = 1u << 16, .MaxTotalPixels = kMaxPixels});
     if (was.Frames().empty()) throw NoPicture("the sprite has no frames");
     const ExportCanvas canvas = was.ExportCanvasOf();
     if (canvas.Width <= 0 || canvas.Height <= 0)
         throw NoPicture("the sprite's canvas is empty (" + std::to_string(canvas.Width) + " x " +
                         std::to_string(canvas.Height) + ")");
     // The header alone states the canvas: refuse an area no thumbnail needs before allocating it.
-    if (int64_t(canvas.Width) * canvas.Height > (int64_t(1) << 26))
+    if (int64_t(canvas.Width) * canvas.Height > int64_t(kMaxPixels))
         throw NoPicture("the sprite's canvas is too large (" + std::to_string(canvas.Width) +
                         " x " + std::to_string(canvas.Height) + ")");
 

@@ -106,10 +106,15 @@ TEST(SpriteThumbnail, RefusesWhatShowsNothing) {
     const std::vector<WasPixel> dot{WasPixel{kOpaqueAlpha, 1}};
     emptyCanvas.Frames = {Frame::Encode(0, 0, 1, 1, dot), Frame::Encode(0, 0, 1, 1, dot)};
 
+    // A header may state a canvas far beyond any frame: refused before it is allocated.
+    Sprite hugeCanvas = emptyCanvas;
+    hugeCanvas.Header.Width = hugeCanvas.Header.Height = 65535;
+
     const std::string junk = "GIF89a and nothing like a sprite";
     EXPECT_THROW(kthumb::SpriteThumbnailPng(Bytes(junk.begin(), junk.end()), 64), KrombyError);
     EXPECT_THROW(kthumb::SpriteThumbnailPng(Bytes{'S', 'P', 12}, 64), KrombyError);
     EXPECT_THROW(kthumb::SpriteThumbnailPng(emptyCanvas.Build(), 64), kthumb::NoPicture);
+    EXPECT_THROW(kthumb::SpriteThumbnailPng(hugeCanvas.Build(), 64), kthumb::NoPicture);
 }
 
 }  // namespace
