@@ -121,7 +121,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     "$usr/bin/kromby" "$sprite" >"$work/kromby.log" 2>&1 &
   kromby=$!
   window=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # 30 s: a sanitizer build starts slowly
     window=$(DISPLAY=$display xdotool search --onlyvisible --name 'Kromby' 2>/dev/null | head -n1) &&
       [ -n "$window" ] && break
     sleep 0.1
