@@ -59,7 +59,7 @@ bool AsksForText(const QStringList& arguments) {
     return false;
 }
 
-bool InstallLanguage(UiLanguage language, const QString& englishQm) {
+QTranslator* InstallLanguage(UiLanguage language, const QString& englishQm) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     const bool loaded = language == UiLanguage::English
                             ? translator->load(englishQm)
@@ -67,9 +67,9 @@ bool InstallLanguage(UiLanguage language, const QString& englishQm) {
                                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (!loaded || !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return true;
+    return translator;
 }
 
 StartRequest ReadCommandLine(const QStringList& arguments, const ProgramInfo& program) {

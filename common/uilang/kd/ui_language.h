@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <optional>
 
+class QTranslator;
+
 namespace kd {
 
 enum class UiLanguage { Chinese, English };
@@ -25,10 +27,10 @@ UiLanguage RequestedLanguage(const QStringList& arguments, UiLanguage system);
 bool AsksForText(const QStringList& arguments);
 
 // Installs `language` in the running application: English loads the program's own translation
-// (`englishQm`, a resource path), Chinese loads Qt's own texts from qtbase_zh_CN. False, changing
-// nothing, where the file is missing (the program then still runs, in its source texts or with
-// Qt's English buttons).
-bool InstallLanguage(UiLanguage language, const QString& englishQm);
+// (`englishQm`, a resource path), Chinese loads Qt's own texts from qtbase_zh_CN. Returns the
+// translator, which the application owns; nullptr, changing nothing, where the file is missing
+// (the program then still runs, in its source texts or with Qt's English buttons).
+QTranslator* InstallLanguage(UiLanguage language, const QString& englishQm);
 
 // What a program tells about itself in --help and --version.
 struct ProgramInfo {
