@@ -31,11 +31,11 @@
     <name>CDravikDlg</name>
     <message>
         <source>游戏目录:(经典版选择游戏所在目录,唯美版选择vmres目录)</source>
-        <translation>Game folder: (classic: the game&apos;s folder; enhanced: its vmres folder)</translation>
+        <translation>Game folder (classic: the game&apos;s folder; enhanced: its vmres folder):</translation>
     </message>
     <message>
         <source>导出目录:(建议选择NTFS分区上的目录)</source>
-        <translation>Export folder: (an NTFS partition is best)</translation>
+        <translation>Export folder (best on an NTFS partition):</translation>
     </message>
     <message>
         <source>请按照说明文档操作			Dravik 开发组</source>

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>精灵动画查看与调色工具</source>
-        <translation>Sprite animation viewer and recolouring tool</translation>
+        <translation>Sprite viewer and recolouring tool</translation>
     </message>
     <message>
         <source>文件</source>
@@ -179,7 +179,7 @@
     </message>
     <message>
         <source>精灵动画查看与调色工具</source>
-        <translation>Sprite animation viewer and recolouring tool</translation>
+        <translation>Sprite viewer and recolouring tool</translation>
     </message>
     <message>
         <source>OK</source>
@@ -510,11 +510,11 @@
     </message>
     <message>
         <source>梦幻调色板</source>
-        <translation>Dream Palettes</translation>
+        <translation>Dream</translation>
     </message>
     <message>
         <source>大话调色板</source>
-        <translation>Tales Palettes</translation>
+        <translation>Tales</translation>
     </message>
     <message>
         <source>确定</source>

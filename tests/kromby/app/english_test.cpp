@@ -56,10 +56,14 @@ class EnglishTest : public QtTest {
     const OwnSettings settings;  // the export dialog remembers its choice
 };
 
-TEST_F(EnglishTest, NoWindowShowsChinese) {
+TEST_F(EnglishTest, NoWindowShowsChineseAndEveryTextFits) {
     ASSERT_NE(english_, nullptr) << "the embedded :/i18n/kromby_en.qm";
     KrombyApp app(dialogs, dir.Path(), {WriteSprite("hero.was")});
     ExpectEnglish(EveryShownText(app));
+    // The windows keep their fixed sizes: every English text must fit in them.
+    for (QWidget* w : std::initializer_list<QWidget*>{app.MainForm, app.PalForm, app.InputForm,
+                                                      app.AboutForm, app.WpalDialog})
+        EXPECT_EQ(Clipped(*w), std::vector<std::string>{}) << w->objectName().toStdString();
 
     TMainForm& m = *app.MainForm;
     std::vector<QString> menus;
@@ -103,6 +107,7 @@ TEST_F(EnglishTest, MessagesQuestionsAndTheExportDialogSpeakEnglish) {
         texts = ShownTexts(e, {});
         for (int i = 0; i < e.FormatBox->count(); ++i) texts.push_back(e.FormatBox->itemText(i));
         texts.push_back(e.FolderEdit->placeholderText());
+        EXPECT_EQ(Clipped(e), std::vector<std::string>{});
         e.BrowseButton->click();
         e.OkButton->click();
     };

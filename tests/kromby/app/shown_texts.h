@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <vector>
 
@@ -71,6 +72,33 @@ inline std::vector<QString> EveryShownText(KrombyApp& app) {
     for (const QString& t : ShownTexts(*app.WpalDialog, {app.WpalDialog->Label1}))
         texts.push_back(t);
     return texts;
+}
+
+// The controls of `window` whose text does not fit the size they were given: a button or label
+// narrower than its text, a tab bar shorter than its tabs. Named, for the failure message.
+inline std::vector<std::string> Clipped(QWidget& window) {
+    std::vector<std::string> clipped;
+    auto own = [&](QWidget* w) { return w->window() == &window && w->isVisible(); };
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (!own(b) || b->text().isEmpty()) continue;
+        if (auto* t = qobject_cast<QToolButton*>(b);
+            t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;  // the text is its hint
+        const int needed = b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&'));
+        if (needed > b->width()) clipped.push_back(b->text().toStdString());
+    }
+    for (QLabel* l : window.findChildren<QLabel*>()) {
+        if (!own(l) || l->text().isEmpty() || l->wordWrap()) continue;
+        if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+            clipped.push_back(l->text().toStdString());
+    }
+    for (QTabBar* t : window.findChildren<QTabBar*>()) {
+        if (!own(t) || t->count() == 0) continue;
+        const QRect last = t->tabRect(t->count() - 1);
+        if (last.bottom() >= t->height() || last.right() >= t->width())
+            clipped.push_back(t->tabText(t->count() - 1).toStdString());
+    }
+    return clipped;
 }
 
 }  // namespace fixture
