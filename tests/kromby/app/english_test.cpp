@@ -119,6 +119,31 @@ TEST_F(EnglishTest, MessagesQuestionsAndTheExportDialogSpeakEnglish) {
     ExpectEnglish(texts);
 }
 
+// Chinese, for a Chinese locale and every locale without a translation, is the program as written:
+// only Qt's own texts are translated.
+TEST(ChineseTest, EveryWindowTextStaysAsWritten) {
+    EnsureQtApp();
+    QTranslator* chinese = kd::InstallLanguage(kd::UiLanguage::Chinese, ":/i18n/kromby_en.qm");
+    const TempDir dir;
+    ScriptedDialogs dialogs;
+    const std::vector<WasPixel> px{Px(32, 1), Px(32, 2)};
+    const std::string path = dir / "hero.was";
+    kd::WriteWholeFile(kd::PathFromUtf8(path),
+                       SingleFrameFile(Frame::Encode(0, 0, 2, 1, px), DistinctPalette()));
+    {
+        KrombyApp app(dialogs, dir.Path(), {path});
+        app.MainForm->show();
+        std::vector<QString> menus;
+        for (QAction* menu : app.MainForm->menuBar()->actions()) menus.push_back(menu->text());
+        EXPECT_EQ(menus, (std::vector<QString>{"文件(&F)", "查看(&V)", "帮助(&H)"}));
+        EXPECT_EQ(app.MainForm->windowTitle(), "Kromby 2.0 正式版");
+        EXPECT_EQ(app.MainForm->Panels[1]->text(), "精灵数: 1");
+        EXPECT_EQ(app.WpalDialog->TabControl1->tabText(1), "大话调色板");
+    }
+    QCoreApplication::removeTranslator(chinese);
+    delete chinese;
+}
+
 // The program itself: what --help, --version and a bad option print, under each locale.
 class KrombyCommandLineTest : public testing::Test {
   protected:
