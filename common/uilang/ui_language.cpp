@@ -14,8 +14,8 @@ std::optional<UiLanguage> LanguageNamed(const QString& name) {
     return std::nullopt;
 }
 
-// The options every windowed program takes. `texts` says whether the descriptions are wanted
-// (translated, so only once the language is installed).
+// The options every windowed program takes. Their descriptions are translated as they are made,
+// so the help reads in whatever language is installed by then.
 struct Options {
     QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption Version{QStringLiteral("version")};
