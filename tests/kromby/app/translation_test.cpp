@@ -89,6 +89,7 @@ class WindowTextsTest : public QtTest {
     }
 
     const BracketingTranslator translation;  // before any window: captions are set at creation
+    const OwnSettings ownSettings;           // nothing remembered by another test shows here
     TempDir dir;
     ScriptedDialogs dialogs;
 };
