@@ -77,8 +77,7 @@ std::vector<std::string> SpritesBeside(const std::string& path) {
     return found;
 }
 
-std::string Neighbour(const std::vector<std::string>& list, const std::string& current,
-                      int step) {
+std::string Neighbour(const std::vector<std::string>& list, const std::string& current, int step) {
     if (list.empty()) return {};
     const long n = long(list.size());
     const auto here = std::find(list.begin(), list.end(), current);
@@ -88,11 +87,10 @@ std::string Neighbour(const std::vector<std::string>& list, const std::string& c
     } else {
         // Not listed (gone, or never a sprite): the first name after it, or the last before it.
         const std::string name = NameOf(current);
-        const long after = long(std::find_if(list.begin(), list.end(),
-                                             [&](const std::string& p) {
-                                                 return NaturalLess(name, NameOf(p));
-                                             }) -
-                                list.begin());
+        const long after =
+            long(std::find_if(list.begin(), list.end(),
+                              [&](const std::string& p) { return NaturalLess(name, NameOf(p)); }) -
+                 list.begin());
         i = step > 0 ? after : after - 1;
     }
     return list[size_t(((i % n) + n) % n)];

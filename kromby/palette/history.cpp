@@ -6,8 +6,7 @@ namespace {
 
 class SnapshotStep : public QUndoCommand {
   public:
-    SnapshotStep(EditHistory& history, const QString& name, EditSnapshot before,
-                 EditSnapshot after)
+    SnapshotStep(EditHistory& history, const QString& name, EditSnapshot before, EditSnapshot after)
         : QUndoCommand(name),
           history_(history),
           before_(std::move(before)),

@@ -1,7 +1,7 @@
 #include "kromby/palette/pal.h"
 
-#include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -116,19 +116,6 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         Pickers[size_t(k)] = picker;
     }
 
-    Undo1 = new QAction(this);
-    Undo1->setShortcut(QKeySequence("Ctrl+Z"));
-    Redo1 = new QAction(this);
-    Redo1->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    for (QAction* a : {Undo1, Redo1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    kui::OnUser(Undo1, &QAction::triggered, this, dialogs_,
-                [this] { state_.History.Stack.undo(); });
-    kui::OnUser(Redo1, &QAction::triggered, this, dialogs_,
-                [this] { state_.History.Stack.redo(); });
-
     state_.History.CaptureWindow = [this] {
         return PaletteWindowPart{WorkScheme, segmentLabels_, RadioGroup1->ItemIndex()};
     };
@@ -164,6 +151,19 @@ void TPalForm::RestorePart(const PaletteWindowPart& part) {
 void TPalForm::Attach(TInputForm* inputForm, TWpalDialog* wpalDialog) {
     inputForm_ = inputForm;
     wpalDialog_ = wpalDialog;
+}
+
+bool TPalForm::event(QEvent* event) {
+    // Qt lends a tool window its owner's shortcuts: the main window's undo keys work here too,
+    // but its plain keys (arrows, space, brackets, page keys) belong to the controls here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TPalForm::showEvent(QShowEvent* event) {

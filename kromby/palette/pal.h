@@ -16,7 +16,6 @@
 #include "kromby/ui/dialogs.h"
 #include "kromby/ui/radio_group.h"
 
-class QAction;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -87,7 +86,6 @@ class TPalForm : public QWidget {
     std::array<QLineEdit*, 9> Edits{};           // Edit1..9
     std::array<kui::TRadioGroup*, 4> Pickers{};  // RadioGroup2..5
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6;
-    QAction *Undo1, *Redo1;  // the main window's keys, here too
 
     DyeSegmentList WorkScheme;
 
@@ -100,6 +98,7 @@ class TPalForm : public QWidget {
     const std::vector<std::string>& SegmentLabels() const { return segmentLabels_; }
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
