@@ -181,6 +181,8 @@ void TMainForm::FormCreate() {
             QSize(758, 475 - ToolBar1->sizeHint().height() - StatusBar1->sizeHint().height());
         zoom_ = zoom;
         view_->setMinimumSize(kViewWidth * Zoom(), kViewHeight * Zoom());
+        view_->setAutoFillBackground(false);
+        view_->setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
     FillRecentMenu();
 
@@ -486,6 +488,10 @@ void TMainForm::PaintView(QWidget& target, const QRect& exposed) {
     const int y1 = std::clamp((r.bottom() + z) / z, 0, kViewHeight);
     if (x1 <= x0 || y1 <= y0) return;
     const QSize need((x1 - x0) * z, (y1 - y0) * z);
+    // The view is opaque while zoomed: only the margins around the picture are filled.
+    const QRegion margins =
+        QRegion(exposed) - QRect(origin, QSize(kViewWidth * z, kViewHeight * z));
+    for (const QRect& m : margins) painter.fillRect(m, Qt::white);
     if (zoomed_.width() < need.width() || zoomed_.height() < need.height())
         zoomed_ = QImage(need.expandedTo(zoomed_.size()), QImage::Format_RGB32);
     ZoomView(SurfaceOf(viewSurface_), x0, y0, x1 - x0, y1 - y0, z,
@@ -742,6 +748,9 @@ void TMainForm::SetZoom(int index) {
     zoom_ = index;
     kui::KrombySettings().setValue("view/zoom", Zoom());
     const int z = Zoom();
+    // Zoomed, the paint covers every pixel itself: no background fill under the picture.
+    view_->setAutoFillBackground(z == 1);
+    view_->setAttribute(Qt::WA_OpaquePaintEvent, z > 1);
     if (z == 1) {
         view_->setMinimumSize(0, 0);
         resize(size1x_);

@@ -228,8 +228,8 @@ TEST_F(WorkbenchTest, ZoomEnlargesByWholeFactorsAndCtrl0GivesBackTheWindowSize) 
 
     // Nearest neighbour: each surface pixel is a 2 x 2 block. The preview box's top edge is
     // surface row 0 (blue), row 1 is checkerboard.
-    const QImage shot = view.grab(QRect(0, 0, 40, 40)).toImage().convertToFormat(
-        QImage::Format_RGB888);
+    const QImage shot =
+        view.grab(QRect(0, 0, 40, 40)).toImage().convertToFormat(QImage::Format_RGB888);
 
     const QColor blue(0, 0, 255);
     for (QPoint p : {QPoint(20, 0), QPoint(21, 1)}) EXPECT_EQ(shot.pixelColor(p), blue);
@@ -499,8 +499,8 @@ TEST_F(WorkbenchTest, ViewSettingsRecentFilesAndFoldersAreRememberedButNotThePla
     TMainForm& m = *app->MainForm;
     std::filesystem::create_directories(dir.Path() / "sprites");
     std::vector<std::string> opened;
-    for (int i = 0; i < 12; ++i) opened.push_back(Open("sprites/s" + std::to_string(i) + ".was",
-                                                       AnimatedSprite(1, 1)));
+    for (int i = 0; i < 12; ++i)
+        opened.push_back(Open("sprites/s" + std::to_string(i) + ".was", AnimatedSprite(1, 1)));
     m.N1->trigger();
     m.ZoomIn1->trigger();
     m.Faster1->trigger();
@@ -561,10 +561,10 @@ TEST_F(WorkbenchTest, ThePaletteViewShowsBothPalettesTheSegmentAndTheEntryUnderT
     QMouseEvent move(QEvent::MouseMove, QPointF(at(1, 37)), view.mapToGlobal(QPointF(at(1, 37))),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &move);
-    EXPECT_EQ(view.Label1->text().toStdString(),
-              "37号: " + QString("%1").arg(doc.WorkingPalette()[37], 4, 16, QChar('0'))
-                             .toUpper()
-                             .toStdString());
+    EXPECT_EQ(
+        view.Label1->text().toStdString(),
+        "37号: " +
+            QString("%1").arg(doc.WorkingPalette()[37], 4, 16, QChar('0')).toUpper().toStdString());
 
     // The current segment's range is framed while the palette window edits it.
     dialogs.OnExecute = [&](QDialog& d) {
