@@ -158,7 +158,6 @@ void TMainForm::FormCreate() {
 
     PalView = new TPalView(
         state_.Sprite, [this] { return palForm_ ? palForm_->CurrentRange() : std::nullopt; }, this);
-    PalView->move(203 + 758 + 16, 124);
     QObject::connect(&state_.History.Stack, &QUndoStack::indexChanged, this,
                      [this] { UpdateUndoItems(); });
     QObject::connect(&state_.History.Stack, &QUndoStack::cleanChanged, this,
@@ -743,6 +742,7 @@ void TMainForm::SetZoom(int index) {
     if (index == zoom_) return;
     if (zoom_ == 0) {
         size1x_ = size();
+        pos1x_ = pos();
         viewport1x_ = ScrollBox1->viewport()->size();
     }
     zoom_ = index;
@@ -754,6 +754,8 @@ void TMainForm::SetZoom(int index) {
     if (z == 1) {
         view_->setMinimumSize(0, 0);
         resize(size1x_);
+        if (moved_) move(pos1x_);  // back from where growing pushed it
+        moved_ = false;
         view_->update();
         return;
     }
@@ -769,13 +771,25 @@ void TMainForm::SetZoom(int index) {
         at.setX(std::min(at.x(), room.right() + 1 - frame.width() - want.width()));
         at.setY(std::min(at.y(), room.bottom() + 1 - frame.height() - want.height()));
         at = QPoint(std::max(at.x(), room.left()), std::max(at.y(), room.top()));
-        if (at != pos()) move(at);
+        if (at != pos()) {
+            move(at);
+            moved_ = true;
+        }
     }
     resize(want);
     view_->update();
 }
 
 void TMainForm::PalView1Click() {
+    if (!PalView->isVisible()) {
+        // Beside the main window where the screen has room, else at the screen's right edge.
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* sc = screen()) {
+            const QRect room = sc->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - PalView->width())));
+        }
+        PalView->move(at);
+    }
     PalView->setVisible(!PalView->isVisible());
     PalView1->setChecked(PalView->isVisible());
 }

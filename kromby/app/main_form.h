@@ -188,6 +188,8 @@ class TMainForm : public QMainWindow, public MainView {
     int zoom_ = 0;
     QSize size1x_;  // the window's size when it last left 1x, and what Ctrl+0 gives back
     QSize viewport1x_;
+    QPoint pos1x_;
+    bool moved_ = false;
     std::string browsePath_;
     std::vector<std::string> dropped_;
     QImage zoomed_;  // reused by every zoomed paint

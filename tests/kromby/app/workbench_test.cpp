@@ -214,6 +214,7 @@ TEST_F(WorkbenchTest, ZoomEnlargesByWholeFactorsAndCtrl0GivesBackTheWindowSize) 
     Open("hero.was", AnimatedSprite(1, 1));
     m.Timer1Timer();
     const QSize designed = m.size();
+    const QPoint place = m.pos();
     QWidget& view = *m.ScrollBox1->widget();
 
     Key(m, Qt::Key_Equal, Qt::ControlModifier);
@@ -247,6 +248,7 @@ TEST_F(WorkbenchTest, ZoomEnlargesByWholeFactorsAndCtrl0GivesBackTheWindowSize) 
     Key(m, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(m.Zoom(), 1);
     EXPECT_EQ(m.size(), designed);
+    EXPECT_EQ(m.pos(), place);
     EXPECT_EQ(view.minimumSize(), QSize(0, 0));
 }
 
