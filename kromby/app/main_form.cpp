@@ -491,11 +491,19 @@ void TMainForm::PaintView(QWidget& target, const QRect& exposed) {
     const QRegion margins =
         QRegion(exposed) - QRect(origin, QSize(kViewWidth * z, kViewHeight * z));
     for (const QRect& m : margins) painter.fillRect(m, Qt::white);
-    if (zoomed_.width() < need.width() || zoomed_.height() < need.height())
-        zoomed_ = QImage(need.expandedTo(zoomed_.size()), QImage::Format_RGB32);
-    ZoomView(SurfaceOf(viewSurface_), x0, y0, x1 - x0, y1 - y0, z,
-             reinterpret_cast<uint32_t*>(zoomed_.bits()), zoomed_.bytesPerLine() / 4);
-    painter.drawImage(origin + QPoint(x0 * z, y0 * z), zoomed_, QRect(QPoint(0, 0), need));
+    // Enlarged a band of rows at a time into a buffer that stays in the cache while it is
+    // painted, rather than the whole picture through main memory and back.
+    const int bandRows = std::max(1, (256 << 10) / (need.width() * 4 * z));
+    if (zoomed_.width() < need.width() || zoomed_.height() < bandRows * z)
+        zoomed_ = QImage(QSize(need.width(), bandRows * z).expandedTo(zoomed_.size()),
+                         QImage::Format_RGB32);
+    for (int y = y0; y < y1; y += bandRows) {
+        const int rows = std::min(bandRows, y1 - y);
+        ZoomView(SurfaceOf(viewSurface_), x0, y, x1 - x0, rows, z,
+                 reinterpret_cast<uint32_t*>(zoomed_.bits()), zoomed_.bytesPerLine() / 4);
+        painter.drawImage(origin + QPoint(x0 * z, y * z), zoomed_,
+                          QRect(0, 0, need.width(), rows * z));
+    }
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -69,7 +69,8 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
             else
                 Step(sliderStep(n), [this, n] { TrackBarChange(n); });
         });
-        QObject::connect(bar, &QSlider::sliderPressed, this, [this] { state_.History.Begin(); });
+        kui::OnUser(bar, &QSlider::sliderPressed, this, dialogs_,
+                    [this] { state_.History.Begin(); });
         QObject::connect(bar, &QSlider::sliderReleased, this, [this, n, sliderStep] {
             kui::Guard(dialogs_, this, [&] { state_.History.End(sliderStep(n)); });
         });
