@@ -239,8 +239,22 @@ TEST_F(WorkbenchTest, ZoomEnlargesByWholeFactorsAndCtrl0GivesBackTheWindowSize) 
     for (QPoint p : {QPoint(20, 20), QPoint(21, 21)})
         EXPECT_EQ(shot.pixelColor(p), QColor(c.r, c.g, c.b));
 
+    // Every pixel of a part that starts inside a surface pixel is that surface pixel's colour.
+    Key(m, Qt::Key_Equal, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.Zoom(), 3);
+    const QRect part(7, 5, 1000, 1300);
+    const QImage three = view.grab(part).toImage().convertToFormat(QImage::Format_RGB888);
+    int wrong = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const Bgr e = PixelAt(m.ViewSurface(), (x + part.x()) / 3, (y + part.y()) / 3);
+            wrong += three.pixelColor(x, y) != QColor(e.r, e.g, e.b);
+        }
+    EXPECT_EQ(wrong, 0);
+
     // Larger than the screen: the window stops at the screen, and the view scrolls.
-    for (int i = 0; i < 6; ++i) Key(m, Qt::Key_Equal, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i) Key(m, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(m.Zoom(), 8);
     EXPECT_LE(m.frameGeometry().width(), m.screen()->availableGeometry().width());
     EXPECT_GT(m.ScrollBox1->horizontalScrollBar()->maximum(), 0);
