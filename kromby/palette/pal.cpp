@@ -71,9 +71,8 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         });
         kui::OnUser(bar, &QSlider::sliderPressed, this, dialogs_,
                     [this] { state_.History.Begin(); });
-        QObject::connect(bar, &QSlider::sliderReleased, this, [this, n, sliderStep] {
-            kui::Guard(dialogs_, this, [&] { state_.History.End(sliderStep(n)); });
-        });
+        kui::OnUser(bar, &QSlider::sliderReleased, this, dialogs_,
+                    [this, n, sliderStep] { state_.History.End(sliderStep(n)); });
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString("Edit%1").arg(n));
