@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 #include "kromby/palette/input.h"
 #include "kromby/palette/pal.h"
 #include "kromby/palette/pal_view.h"
+#include "kromby/palette/wdialog.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/kromby/ui/gui_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -356,6 +358,24 @@ class UndoTest : public WorkbenchTest {
             case 6:  // the reset
                 app->MainForm->ResetPalette1->trigger();
                 break;
+            case 7: {  // a library loaded with LoadPP, then one of its entries picked
+                const std::string folder = app->WpalDialog->LibraryFolders()[0];
+                std::filesystem::create_directories(kd::PathFromUtf8(folder));
+                PalLibraryList lib;
+                for (int i = 0; i < 2; ++i)
+                    lib.push_back({128 * i + value % 64,
+                                   128 * i + 127,
+                                   {DyeMatrix{uint32_t(value), 0, 0, 0, 256, 0, 0, 0, 300},
+                                    DyeMatrix{0, 0, 256, 0, 256, 0, 256, 0, uint32_t(value)}}});
+                kd::WriteWholeFile(kd::PathFromUtf8(folder) / "lib.wpal", SerializePalLibrary(lib));
+                dialogs.OnExecute = [this](QDialog&) {
+                    app->WpalDialog->FileListBox1->setCurrentRow(0);
+                    app->WpalDialog->Ok_ButtonClick();
+                };
+                p.Button5->click();
+                p.Pickers[size_t(value % 2)]->ClickItem(1);
+                break;
+            }
         }
     }
 
@@ -417,7 +437,7 @@ TEST_F(UndoTest, AnySequenceUndoneAllTheWayGivesTheLoadedPaletteByteForByte) {
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        for (int i = 0; i < 10; ++i) DoStep(int(rng() % 7), int(rng() % 200));
+        for (int i = 0; i < 10; ++i) DoStep(int(rng() % 8), int(rng() % 200));
         EXPECT_TRUE(dialogs.Errors.empty());
         const EditSnapshot done = Now();
         UndoAll(*app->MainForm);
