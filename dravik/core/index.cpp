@@ -86,6 +86,17 @@ std::optional<Failure> CheckDatMagic(CacheFile& dat) {
 IndexWalk::IndexWalk(const WPackages& packages) : packages_(packages) {}
 IndexWalk::~IndexWalk() = default;
 
+int64_t IndexWalk::CountImages(const std::filesystem::path& hdrPath) {
+    static const WPackages kNone;
+    IndexWalk walk(kNone);
+    walk.palettes_ = false;
+    if (walk.Open(hdrPath) || walk.CheckMagic() || walk.ReadIndex()) return 0;
+    int64_t count = 0;
+    WalkItem item;
+    while (walk.Next(item)) ++count;
+    return count;
+}
+
 std::optional<Failure> IndexWalk::Open(const std::filesystem::path& hdrPath) {
     if (!hdr_.Open(hdrPath)) return Failure(Msg::OpenFails, kd::PathToUtf8(hdrPath));
     hdr_.ReadAt(0, head_, sizeof head_);
@@ -236,9 +247,12 @@ void IndexWalk::ReadEntry(const Slot& slot, int32_t sequence) {
     for (size_t k = 0; k < count; ++k) cells_[k] = kd::LoadU32(raw + k * 4);
 
     EntryPalette palette{};
-    WFile file(packages_);
-    const PaletteLookup lookup = LoadEntryPalette(info, file, palette);
-    if (lookup.failure) Say(*lookup.failure);
+    PaletteLookup lookup;
+    if (palettes_) {
+        WFile file(packages_);
+        lookup = LoadEntryPalette(info, file, palette);
+        if (lookup.failure) Say(*lookup.failure);
+    }
     // Also when one side is huge and the other 0: there is nothing to visit.
     if (count == 0) return;
     sequence_ = sequence;

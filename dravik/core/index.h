@@ -60,6 +60,8 @@ class IndexWalk {
   public:
     // Palettes are looked up in `packages` as each entry is reached.
     explicit IndexWalk(const WPackages& packages);
+    // A walk that only counts: no palette is looked up, every item's palette is all zero.
+    static int64_t CountImages(const std::filesystem::path& hdrPath);
     ~IndexWalk();
     IndexWalk(const IndexWalk&) = delete;
     IndexWalk& operator=(const IndexWalk&) = delete;
@@ -95,6 +97,7 @@ class IndexWalk {
     void Hand(WalkItem& item, bool withImage);
 
     const WPackages& packages_;
+    bool palettes_ = true;
     CacheFile hdr_;
     uint8_t head_[12] = {};
     std::unique_ptr<uint8_t[]> slots_;
