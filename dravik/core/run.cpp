@@ -34,12 +34,12 @@ std::optional<Failure> WriteImageFile(const std::string& path, kd::ByteParts par
         } catch (const kd::IoError& e) {
             // Most likely the export directory does not exist yet: make it with every missing
             // level above it and try once more. (A full disk in a folder that exists is not
-            // worth a second attempt.) Two threads may both get here; making a folder that
-            // exists is no failure.
+            // worth a second attempt.) Another thread may have made it since this one failed,
+            // so the folder's existence now says nothing: a failure to create is retried once.
             std::error_code ec;
-            if (attempt == 0 && !fs::is_directory(target.parent_path(), ec)) {
+            if (attempt == 0 && e.Step() != kd::IoStep::Write) {
                 fs::create_directories(target.parent_path(), ec);
-                continue;
+                if (fs::is_directory(target.parent_path(), ec)) continue;
             }
             if (e.Step() == kd::IoStep::Write) return Failure(Msg::WriteFails, path);
             return Failure(Msg::CreateFails, path);

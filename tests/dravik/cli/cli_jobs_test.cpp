@@ -71,7 +71,9 @@ CacheImage Gradient(int32_t w, int32_t h, int seed, std::optional<Palette565> ow
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const int v = x * 7 + y * 13 + seed;
-            px[size_t(y * w + x)] = {uint8_t(v % 5 == 0 ? 0 : v % 3 == 0 ? 1 + v % 31 : 32),
+            px[size_t(y * w + x)] = {uint8_t(v % 5 == 0   ? 0
+                                             : v % 3 == 0 ? 1 + v % 31
+                                                          : 32),
                                      uint8_t(v % 256)};
         }
     return CacheImage::Encode(w, h, px, own);
@@ -112,7 +114,8 @@ struct MixedGame {
                     entry.Cells.push_back(empty);
                 else
                     entry.Cells.push_back(Gradient(5 + (e * 3 + c) % 40, 4 + (e + c * 5) % 30,
-                                                   e + c, k % 2 ? std::optional(own) : std::nullopt));
+                                                   e + c,
+                                                   k % 2 ? std::optional(own) : std::nullopt));
                 if (entry.Cells.back()) ++images;
             }
             if (e % 4 == 1) {
@@ -149,9 +152,8 @@ TEST(DravikJobs, SameFilesAndLogForEveryNumberOfThreads) {
         std::map<std::string, std::vector<uint8_t>> oneFiles;
         for (const char* jobs : {"1", "2", "4"}) {
             const std::string out = std::string(format) + jobs;
-            const CliRun r = g.Run({"--jobs", jobs, "--format", format, "--log",
-                                    g.Path(out + ".log").string()},
-                                   out);
+            const CliRun r = g.Run(
+                {"--jobs", jobs, "--format", format, "--log", g.Path(out + ".log").string()}, out);
             EXPECT_EQ(r.code, 2) << r.err;
             const std::string log = ReadText(g.Path(out + ".log"));
             const auto files = Folder(g.Path(out));
@@ -238,8 +240,7 @@ TEST(DravikJobs, SkipExistingKeepsFilesOfTheRightSizeOnly) {
                    tgaOther = g.Path("out") / "00000000_0000_0001.tga",
                    png = g.Path("out") / "00000000_0000_0000.png",
                    pngOther = g.Path("out") / "00000000_0000_0001.png";
-    ASSERT_TRUE(fs::exists(tga) && fs::exists(tgaOther) && fs::exists(png) &&
-                fs::exists(pngOther));
+    ASSERT_TRUE(fs::exists(tga) && fs::exists(tgaOther) && fs::exists(png) && fs::exists(pngOther));
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -400,9 +401,9 @@ TEST(DravikJobs, SignalCancelsTheRun) {
             fs::remove_all(out);
             ChildOptions options;
             options.stderrPath = (dir.Path() / "err.txt").string();
-            Child child({DRAVIK_CLI, "--jobs", "2", "--log", log.string(), game.string(),
-                         out.string()},
-                        options);
+            Child child(
+                {DRAVIK_CLI, "--jobs", "2", "--log", log.string(), game.string(), out.string()},
+                options);
             std::this_thread::sleep_for(after);
             const auto sent = std::chrono::steady_clock::now();
             child.Kill(sig);
