@@ -298,7 +298,9 @@ TEST(DravikJobs, SkipExistingKeepsFilesOfTheRightSizeOnly) {
         const CliRun r = g.Run(c.args, "out");
         EXPECT_EQ(r.code, 2) << c.name;
         EXPECT_EQ(kd::ReadWholeFile(c.file) == changed, c.kept) << c.name;
-        if (!c.kept) EXPECT_EQ(kd::ReadWholeFile(c.file), written.at(c.file.filename().string()));
+        if (!c.kept) {
+            EXPECT_EQ(kd::ReadWholeFile(c.file), written.at(c.file.filename().string()));
+        }
         // Every other file was there already: one written at most, the rest skipped.
         std::smatch m;
         const std::string last = LastLine(r.err);
@@ -395,21 +397,29 @@ TEST(DravikJobs, SignalCancelsTheRun) {
     fs::remove_all(dir.Path() / "full");
 
     int cancelled = 0;
-    for (const auto after : {20ms, 50ms, 100ms, 200ms}) {
+    for (const auto after : {0ms, 5ms, 20ms, 50ms}) {
         for (const int sig : {SIGINT, SIGTERM}) {
             const fs::path out = dir.Path() / "out", log = dir.Path() / "run.log";
             fs::remove_all(out);
+            fs::remove(log);
             ChildOptions options;
             options.stderrPath = (dir.Path() / "err.txt").string();
             Child child(
                 {DRAVIK_CLI, "--jobs", "2", "--log", log.string(), game.string(), out.string()},
                 options);
+            // Signalled once the run has begun: before the handlers are set, a signal would
+            // end the process as it ends any other.
+            for (const auto end = std::chrono::steady_clock::now() + 10s;
+                 (!fs::exists(log) || fs::file_size(log) == 0) &&
+                 std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(after);
             const auto sent = std::chrono::steady_clock::now();
             child.Kill(sig);
             const std::optional<int> status = child.Wait(10s);
             ASSERT_TRUE(status);
-            ASSERT_TRUE(WIFEXITED(*status));
+            ASSERT_TRUE(WIFEXITED(*status))
+                << "signal " << WTERMSIG(*status) << " after " << after.count();
             const std::string text = ReadText(log);
             const auto lines = ReadLogLines(log);
             if (WEXITSTATUS(*status) != 130) {  // ended before the signal came
