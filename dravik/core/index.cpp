@@ -1,5 +1,6 @@
 #include "dravik/core/index.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -74,6 +75,25 @@ size_t CacheFile::ReadAt(uint64_t position, void* destination, size_t size) {
     if (!file_ || size == 0 || position >= size_) return 0;
     if (SeekTo(file_, position) != 0) return 0;
     return std::fread(destination, 1, size, file_);
+}
+
+size_t CacheFile::ReadUnbuffered(uint64_t position, void* destination, size_t size) {
+#ifdef _WIN32
+    return ReadAt(position, destination, size);
+#else
+    if (!file_ || size == 0 || position >= size_) return 0;
+    // Every buffered read seeks first, so reading beside the buffer loses nothing.
+    const int fd = ::fileno(file_);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(destination) + done, size - done,
+                                  off_t(position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+#endif
 }
 
 std::optional<Failure> CheckDatMagic(CacheFile& dat) {

@@ -34,6 +34,9 @@ class CacheFile {
     uint64_t Size() const { return size_; }
     // Bytes actually read: fewer than `size` past the end of the file.
     size_t ReadAt(uint64_t position, void* destination, size_t size);
+    // The same without the stream's buffer: one system call for a block that is read once
+    // (an image record), instead of a seek, a buffer fill and a copy.
+    size_t ReadUnbuffered(uint64_t position, void* destination, size_t size);
 
   private:
     std::FILE* file_ = nullptr;

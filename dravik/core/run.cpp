@@ -78,7 +78,7 @@ std::optional<Failure> ReadRecord(CacheFile& dat, uint32_t position, Buffer& buf
                                   std::span<const uint8_t>& body) {
     if (position >= dat.Size()) return Failure(Msg::RecordBeyondDat, position);
     uint8_t length[2] = {0, 0};
-    const bool haveLength = dat.ReadAt(position, length, 2) == 2;
+    const bool haveLength = dat.ReadUnbuffered(position, length, 2) == 2;
     const uint16_t L = kd::LoadU16(length);
     uint8_t* data;
     if constexpr (std::is_same_v<Buffer, GrowBuffer>) {
@@ -89,7 +89,7 @@ std::optional<Failure> ReadRecord(CacheFile& dat, uint32_t position, Buffer& buf
         buffer.resize(L);
         data = buffer.data();
     }
-    if (!haveLength || dat.ReadAt(uint64_t(position) + 2, data, L) != L)
+    if (!haveLength || dat.ReadUnbuffered(uint64_t(position) + 2, data, L) != L)
         return Failure(Msg::RecordPastDat, position);
     body = {data, L};
     return std::nullopt;
