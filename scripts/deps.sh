@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=()
 for want in "$@"; do
   case "$want" in
-    build) pkgs+=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libinih-dev libspng-dev zlib1g-dev nlohmann-json3-dev libgif-dev) ;;
+    build) pkgs+=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libzip-dev libinih-dev libspng-dev zlib1g-dev nlohmann-json3-dev libgif-dev) ;;
     test)  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libstb-dev qt6-translations-l10n qt6-l10n-tools) ;;
     run)   pkgs+=(qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;

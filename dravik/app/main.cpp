@@ -5,15 +5,55 @@
 
 #include "dravik/app/dialogs.h"
 #include "dravik/app/dravik_app.h"
+#include "dravik/version.h"
 #include "kd/file_io.h"
+#include "kd/ui_language.h"
+
+namespace {
+
+const QString kEnglish = QStringLiteral(":/i18n/dravik_en.qm");
+
+kd::ProgramInfo Program() {
+    return {QStringLiteral("dravik"),
+            QString::fromLatin1(kDravikVersion),
+            QCoreApplication::translate("CDravikApp", "v3d_cache 提取工具"),
+            {},
+            {}};
+}
+
+// The texts a command line asked for, and its exit code.
+int Answer(const kd::StartRequest& start) {
+    std::fputs(start.Out.toLocal8Bit().constData(), stdout);
+    std::fputs(start.Err.toLocal8Bit().constData(), stderr);
+    return std::fflush(stdout) == 0 ? *start.ExitCode : 1;
+}
+
+// The desktop's language unless the command line names one.
+void InstallLanguage(const QStringList& arguments) {
+    kd::InstallLanguage(kd::RequestedLanguage(arguments, kd::LanguageOfLocale(QLocale::system())),
+                        kEnglish);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Nothing unexpected leaves without a word: the last handler names it and fails.
     try {
+        QStringList given;
+        for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+        // --help and --version need no display, so they are answered before the window's
+        // application exists.
+        if (kd::AsksForText(given)) {
+            QCoreApplication app(argc, argv);
+            InstallLanguage(QCoreApplication::arguments());
+            return Answer(kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
+        }
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Dravik"));
         QApplication::setWindowIcon(DravikIcon());
-        InstallQtTranslations(app);
+        InstallLanguage(QApplication::arguments());
+        const kd::StartRequest start = kd::ReadCommandLine(QApplication::arguments(), Program());
+        if (start.ExitCode) return Answer(start);
         QtDravikDialogs dialogs;
         CDravikApp theApp(dialogs,
                           kd::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),

@@ -1,23 +1,60 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "kd/file_io.h"
+#include "kd/ui_language.h"
 #include "kromby/app/kromby_app.h"
 #include "kromby/app/main_form.h"
 #include "kromby/ui/qt_dialogs.h"
-#include "kromby/ui/qt_translation.h"
+
+namespace {
+
+const QString kEnglish = QStringLiteral(":/i18n/kromby_en.qm");
+
+kd::ProgramInfo Program() {
+    return {QStringLiteral("kromby"), QString::fromLatin1(kKrombyVersion),
+            QCoreApplication::translate("KrombyApp", "精灵动画查看与调色工具"),
+            QCoreApplication::translate("KrombyApp", "文件"),
+            QCoreApplication::translate("KrombyApp", "启动时打开的精灵文件（.was、.wap、.tcp）")};
+}
+
+// The texts a command line asked for, and its exit code.
+int Answer(const kd::StartRequest& start) {
+    std::fputs(start.Out.toLocal8Bit().constData(), stdout);
+    std::fputs(start.Err.toLocal8Bit().constData(), stderr);
+    return std::fflush(stdout) == 0 ? *start.ExitCode : 1;
+}
+
+// The desktop's language unless the command line names one.
+void InstallLanguage(const QStringList& arguments) {
+    kd::InstallLanguage(kd::RequestedLanguage(arguments, kd::LanguageOfLocale(QLocale::system())),
+                        kEnglish);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    QStringList given;
+    for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    // --help and --version need no display, so they are answered before the windows' application
+    // exists.
+    if (kd::AsksForText(given)) {
+        QCoreApplication app(argc, argv);
+        InstallLanguage(QCoreApplication::arguments());
+        return Answer(kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
+    }
     QApplication app(argc, argv);
     // The title goes to the message boxes; it is deliberately not the display name, which some
     // platforms append to every window caption.
     QApplication::setApplicationName(QString::fromStdString(kApplicationTitle));
-    // The program speaks Chinese: Qt's file dialogs and standard buttons should too. Without the
-    // translation file they stay in English, which is no reason not to start.
-    kui::InstallQtTranslation("zh_CN");
+    // Qt's own file dialogs and buttons speak the program's language. Without the translation
+    // files they stay in English, which is no reason not to start.
+    InstallLanguage(QApplication::arguments());
+    const kd::StartRequest start = kd::ReadCommandLine(QApplication::arguments(), Program());
+    if (start.ExitCode) return Answer(start);
 
     std::vector<std::string> arguments;
-    const QStringList args = QApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toStdString());
+    for (const QString& a : start.Arguments) arguments.push_back(a.toStdString());
 
     kui::QtDialogs dialogs(ApplicationTitle());
     KrombyApp kromby(dialogs, kd::PathFromUtf8(QApplication::applicationDirPath().toStdString()),

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "kd/english.h"
 #include "kd/file_io.h"
 #include "kromby/cli/batch.h"
 #include "kromby/messages/kromby_error.h"
@@ -143,9 +144,19 @@ void Export(const Command& cmd, const std::string& file, std::ostream& out) {
             << " ...\n";
 }
 
+// A message in the user's language: English under an English locale, otherwise as the table
+// spells it.
+std::string Say(const kmsg::Message& message) {
+    return kmsg::Text(message, kd::EnglishEnvironment());
+}
+// The same for a text without arguments; allocates nothing.
+const char* Say(kmsg::Msg code) {
+    return kd::EnglishEnvironment() ? kmsg::EnglishText(code) : kmsg::SourceText(code);
+}
+
 // The text of an error, as kromby-cli prints it after its name.
 std::string ErrorText(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const KrombyError*>(&e)) return kmsg::Text(k->Message());
+    if (const auto* k = dynamic_cast<const KrombyError*>(&e)) return Say(k->Message());
     return e.what();  // file errors name their path and the system's reason themselves
 }
 
@@ -170,7 +181,7 @@ bool ExportBatch(const Command& cmd, std::ostream& out, std::ostream& err) {
                 results[i].err = "kromby-cli: " + cmd.files[i] + ": " + ErrorText(e) + "\n";
             } catch (...) {
                 results[i].err = "kromby-cli: " + cmd.files[i] + ": " +
-                                 kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) + "\n";
+                                 Say(kmsg::Msg::CliUnexpectedFailure) + "\n";
             }
             results[i].out = std::move(said).str();
         },
@@ -235,23 +246,23 @@ int KrombyCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         // Output that never arrived is a failure, not a success.
         if (!out.flush()) {
-            err << "kromby-cli: "
-                << kmsg::Text({kmsg::Msg::CliCannotWriteOutput, {std::strerror(errno)}}) << "\n";
+            err << "kromby-cli: " << Say({kmsg::Msg::CliCannotWriteOutput, {std::strerror(errno)}})
+                << "\n";
             return 1;
         }
         return failed ? 1 : 0;
     } catch (const UsageError& e) {
-        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n" << kUsage;
+        err << "kromby-cli: " << Say(e.Message()) << "\n" << kUsage;
     } catch (const KrombyError& e) {
-        err << "kromby-cli: " << kmsg::Text(e.Message()) << "\n";
+        err << "kromby-cli: " << Say(e.Message()) << "\n";
     } catch (const std::bad_alloc&) {
         // the table's text as it stands: nothing needs allocating to print it
-        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliOutOfMemory) << "\n";
+        err << "kromby-cli: " << Say(kmsg::Msg::CliOutOfMemory) << "\n";
     } catch (const std::exception& e) {
         // file errors name their path and the system's reason themselves
         err << "kromby-cli: " << e.what() << "\n";
     } catch (...) {
-        err << "kromby-cli: " << kmsg::SourceText(kmsg::Msg::CliUnexpectedFailure) << "\n";
+        err << "kromby-cli: " << Say(kmsg::Msg::CliUnexpectedFailure) << "\n";
     }
     return 1;
 }

@@ -25,11 +25,16 @@ std::string Fill(std::string_view source, const std::vector<std::string>& args) 
     return out;
 }
 
-std::string Text(const Message& message) {
+const char* EnglishText(Msg code) {
+    const char* english = kEnglish.Find(SourceText(code));
+    return english ? english : SourceText(code);
+}
+
+std::string Text(const Message& message, bool english) {
     std::vector<std::string> args;
     args.reserve(message.Args.size());
     for (const Arg& a : message.Args) args.push_back(a.Text());
-    return Fill(SourceText(message.Code), args);
+    return Fill(english ? EnglishText(message.Code) : SourceText(message.Code), args);
 }
 
 }  // namespace kmsg

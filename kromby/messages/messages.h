@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "kd/english.h"
+
 // The table stays free of Qt, yet lupdate must see its texts. Qt defines this macro the same
 // way, so the two definitions agree whichever comes first.
 #ifndef QT_TRANSLATE_NOOP
@@ -131,6 +133,13 @@ constexpr const char* SourceText(Msg code) {
     return kTable[size_t(code)].Source;
 }
 
+// The table's English: the finished translations of kContext in the windows' translation file
+// (kromby/translations/kromby_en.ts), turned into this table when the program is built.
+extern const kd::EnglishTable kEnglish;
+
+// The English of the text, or the text as the table spells it where it has none yet.
+const char* EnglishText(Msg code);
+
 // One argument of a message: a number or a text (a path, the characters the user typed).
 class Arg {
   public:
@@ -159,8 +168,8 @@ struct Message {
 // "%2" stays as it is. A placeholder without its argument is left standing.
 std::string Fill(std::string_view source, const std::vector<std::string>& args);
 
-// The message as the user reads it, in UTF-8.
-std::string Text(const Message& message);
+// The message as the user reads it, in UTF-8: the table's text, or its English.
+std::string Text(const Message& message, bool english = false);
 
 // A code named by its text, checked at compile time: a literal that is not the text of an
 // argument-free message does not compile. Lets a test or a caller say what the user reads.

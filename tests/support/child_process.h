@@ -23,7 +23,23 @@ struct ChildOptions {
     std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
     std::string stdoutPath = "/dev/null";
     std::string stderrPath = "/dev/null";
+    // "NAME=value" entries that replace or join this process's environment in the child.
+    std::vector<std::string> environment;
 };
+
+// This process's environment with `changes` ("NAME=value") applied.
+inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& c : changes) replaced |= name(c) == name(entry);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), changes.begin(), changes.end());
+    return env;
+}
 
 class Child {
   public:
@@ -31,6 +47,11 @@ class Child {
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        // Built before the fork: the child may only make async-signal-safe calls.
+        const std::vector<std::string> env = ChangedEnvironment(options.environment);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ != 0) return;
         // The child: only async-signal-safe calls until exec.
@@ -42,7 +63,7 @@ class Child {
             const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     ~Child() {

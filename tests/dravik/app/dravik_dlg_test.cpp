@@ -28,7 +28,10 @@
 #include "dravik/app/about_dlg.h"
 #include "dravik/app/dialogs.h"
 #include "dravik/app/dravik_app.h"
+#include "kd/ui_language.h"
+#include "tests/support/child_process.h"
 #include "tests/support/dravik_test_util.h"
+#include "tests/support/english_check.h"
 #include "tests/support/lupdate.h"
 #include "tests/support/png_reader.h"
 
@@ -366,6 +369,88 @@ TEST_F(DravikDlgTest, EveryChineseTextGoesThroughTranslation) {
     if (!extracted) GTEST_SKIP() << "lupdate not found (Debian package qt6-l10n-tools)";
     for (const TextKey& asked : translation.asked)
         EXPECT_TRUE(extracted->count(asked)) << asked.first << ": " << asked.second;
+}
+
+TEST(DravikEnglishFile, TranslatesEveryTextOfTheSources) {
+    const auto extracted = LupdateTexts(
+        KD_LUPDATE, KD_SOURCE_DIR,
+        std::vector<std::string>{KD_SOURCE_DIR "/dravik/app", KD_SOURCE_DIR "/common/uilang"});
+    if (!extracted) GTEST_SKIP() << "lupdate not found (Debian package qt6-l10n-tools)";
+    ExpectCompleteEnglish(KD_SOURCE_DIR "/dravik/translations/dravik_en.ts", *extracted);
+}
+
+// Under an English desktop the real translation, installed as the program installs it, leaves
+// no Chinese in the window, the about box, the prompts or the messages (a text that stays
+// Chinese fails, named), and every label still fits in its fixed-size window.
+TEST_F(DravikDlgTest, EnglishLeavesNoChineseAndFits) {
+    QTranslator* english = kd::InstallLanguage(kd::UiLanguage::English, ":/i18n/dravik_en.qm");
+    ASSERT_NE(english, nullptr) << "the embedded :/i18n/dravik_en.qm";
+    CDravikDlg d(app.Workspace(), dialogs, app.ConfigPath(), app.Log());
+    CAboutDlg about;
+    std::vector<QString> shown{about.windowTitle()};
+    for (QDialog* w : {static_cast<QDialog*>(&d), static_cast<QDialog*>(&about)}) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            shown.push_back(l->text());
+            EXPECT_LE(l->geometry().right(), w->width()) << l->text().toStdString();
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            shown.push_back(b->text());
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width())
+                << b->text().toStdString();
+        }
+        for (QAction* a : w->actions()) shown.push_back(a->text());
+    }
+    d.GameDirEdit()->clear();
+    d.m_btnGo->click();
+    dialogs.folders = {MakeGame("game"), QString::fromStdString((dir.Path() / "out").string())};
+    d.BrowseGameButton()->click();
+    d.BrowseExportButton()->click();
+    d.m_btnGo->click();
+    shown.insert(shown.end(), dialogs.messages.begin(), dialogs.messages.end());
+    shown.insert(shown.end(), dialogs.prompts.begin(), dialogs.prompts.end());
+    QCoreApplication::removeTranslator(english);
+    delete english;
+
+    for (const QString& t : shown) EXPECT_FALSE(HasChinese(t)) << t.toStdString();
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<QString>{"Please choose the game folder first!", "Done!"}));
+    EXPECT_EQ(dialogs.prompts,
+              (std::vector<QString>{"Choose the game folder:", "Choose the export folder:"}));
+}
+
+// The program itself: --help and --version without a window, in the locale's language.
+TEST(DravikCommandLine, HelpVersionAndABadOption) {
+    const TempDir dir;
+    auto run = [&](std::vector<std::string> args, const std::string& lang) {
+        args.insert(args.begin(), KD_DRAVIK);
+        ChildOptions options;
+        options.environment = {"LANG=" + lang,
+                               "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "QT_QPA_PLATFORM=offscreen"};
+        return RunChild(args, dir.Path(), std::chrono::seconds(20), options);
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* lang;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, "en_US.UTF-8", 0, "v3d_cache extractor", ""},
+        {{"--help"}, "C", 0, "v3d_cache 提取工具", ""},
+        {{"--help"}, "zh_CN.UTF-8", 0, "显示版本号，然后退出。", ""},
+        {{"--help", "--lang", "en"}, "zh_CN.UTF-8", 0, "Show the version and quit.", ""},
+        {{"--version"}, "en_US.UTF-8", 0, "dravik 1.0\n", ""},
+        {{"--bogus"}, "en_US.UTF-8", 2, "", "dravik: Unknown option 'bogus'."},
+        {{"--lang", "xx"}, "C", 2, "", "dravik: 不支持的界面语言：xx（可选 zh 或 en）"},
+    };
+    for (const auto& c : cases) {
+        const ChildRun r = run(c.args, c.lang);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.code) << c.lang << " " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << c.lang << ":\n" << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.lang << ":\n" << r.err;
+        if (!*c.out) EXPECT_TRUE(r.out.empty()) << r.out;
+    }
 }
 
 }  // namespace

@@ -263,4 +263,23 @@ TEST_F(CliProcessTest, KilledRunLeavesNoPartImage) {
     EXPECT_GT(interrupted, 0);
 }
 
+// dravik-cli speaks English under every locale: its help, messages and log read the same under
+// English, Chinese and C.
+TEST_F(CliProcessTest, OutputIsTheSameUnderEveryLocale) {
+    std::vector<std::vector<std::string>> seen;
+    for (const char* lang : {"C", "POSIX", "zh_CN.UTF-8", "en_US.UTF-8"}) {
+        ChildOptions options;
+        options.environment = {std::string("LANG=") + lang, "LC_ALL=", "LC_MESSAGES="};
+        const ChildRun help = Run({"--help"}, options);
+        const ChildRun bad = Run({"--bogus"}, options);
+        const ChildRun run = Run({game.string(), exportDir}, options);
+        ASSERT_TRUE(help.finished && bad.finished && run.finished);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        seen.push_back({help.out, bad.err, run.out, run.err});
+    }
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[0]);
+    EXPECT_NE(seen[0][1].find("unknown option '--bogus'"), std::string::npos) << seen[0][1];
+}
+
 }  // namespace

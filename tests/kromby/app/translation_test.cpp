@@ -26,6 +26,7 @@
 #include "kromby/palette/input.h"
 #include "kromby/palette/pal.h"
 #include "kromby/palette/wdialog.h"
+#include "tests/kromby/app/shown_texts.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
 #include "tests/kromby/ui/gui_test_util.h"
 #include "tests/support/lupdate.h"
@@ -34,26 +35,6 @@
 using namespace fixture;
 
 namespace {
-
-// The texts a person reads in `window`: its caption, labels, buttons, group and tab captions.
-// The items of the segment lists and pickers are numbers, not texts; `data` names the other
-// controls that show data (a path, an address, a file name).
-std::vector<QString> ShownTexts(QWidget& window, const std::vector<QWidget*>& data) {
-    std::vector<QString> texts{window.windowTitle()};
-    // The other windows are children of the main window; each is walked on its own.
-    auto isData = [&](QWidget* w) {
-        return w->window() != &window || std::find(data.begin(), data.end(), w) != data.end();
-    };
-    for (QLabel* l : window.findChildren<QLabel*>())
-        if (!isData(l)) texts.push_back(l->text());
-    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (!qobject_cast<QRadioButton*>(b) && !isData(b)) texts.push_back(b->text());
-    for (QGroupBox* g : window.findChildren<QGroupBox*>())
-        if (!isData(g)) texts.push_back(g->title());
-    for (QTabBar* t : window.findChildren<QTabBar*>())
-        for (int i = 0; i < t->count() && !isData(t); ++i) texts.push_back(t->tabText(i));
-    return texts;
-}
 
 // What lupdate extracts from the viewer's sources, or nothing where it is not installed.
 const std::optional<std::set<TextKey>>& ExtractedTexts() {
@@ -97,30 +78,7 @@ TEST_F(WindowTextsTest, EveryCaptionLabelButtonMenuAndHintIsTranslated) {
     const std::string path = WriteSprite("hero.was", SmallSprite());
     KrombyApp app(dialogs, dir.Path(), {path});
     TMainForm& m = *app.MainForm;
-    m.show();  // opens the sprite: the status bar speaks
-    app.PalForm->show();
-    app.InputForm->show();
-    app.AboutForm->show();
-    app.WpalDialog->show();
-
-    std::vector<QString> texts = ShownTexts(m, {m.Panels[0]});
-    for (QAction* menu : m.menuBar()->actions()) {
-        texts.push_back(menu->text());
-        for (QAction* a : menu->menu()->actions())
-            if (!a->isSeparator()) texts.push_back(a->text());
-    }
-    for (QAction* a : m.ToolBar1->actions())
-        if (!a->isSeparator() && !a->text().isEmpty()) {
-            texts.push_back(a->text());
-            texts.push_back(a->toolTip());
-        }
-    for (QWidget* w : {static_cast<QWidget*>(app.PalForm), static_cast<QWidget*>(app.InputForm)})
-        for (const QString& t : ShownTexts(*w, {})) texts.push_back(t);
-    for (const QString& t :
-         ShownTexts(*app.AboutForm, {app.AboutForm->Label3, app.AboutForm->Image1}))
-        texts.push_back(t);
-    for (const QString& t : ShownTexts(*app.WpalDialog, {app.WpalDialog->Label1}))
-        texts.push_back(t);
+    const std::vector<QString> texts = EveryShownText(app);
 
     for (const QString& t : texts)
         if (!t.isEmpty()) EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();

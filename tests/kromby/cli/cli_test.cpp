@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -173,6 +174,66 @@ TEST(KrombyCliExport, NoFailureOrKillLeavesACutShortImage) {
             ExpectOnlyCompleteImages(dir.Path(), image);
         }
     }
+}
+
+// Messages follow the locale: English under an English one, the table's own text under every
+// other. The usage reads the same everywhere.
+class CliLocaleTest : public KrombyCliTest {
+  protected:
+    void SetUp() override {
+        KrombyCliTest::SetUp();
+        for (const char* name : kNames)
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    }
+    void TearDown() override {
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    static void UseLocale(const char* lang) {
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", lang, 1);
+    }
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(CliLocaleTest, MessagesAreEnglishOnlyUnderAnEnglishLocale) {
+    const std::string junk = dir / "junk.was";
+    kd::WriteWholeFile(kd::PathFromUtf8(junk), Bytes(600, 'X'));
+    UseLocale("C");
+    const std::string usage = Cli({"--help"}).out;
+    const struct {
+        const char* lang;
+        const char* message;
+    } cases[] = {
+        {"en_US.UTF-8", "Wrong file signature!"},
+        {"en_GB.UTF-8", "Wrong file signature!"},
+        {"C", "错误的文件标识！"},
+        {"POSIX", "错误的文件标识！"},
+        {"zh_CN.UTF-8", "错误的文件标识！"},
+        {"de_DE.UTF-8", "错误的文件标识！"},
+    };
+    for (const auto& c : cases) {
+        UseLocale(c.lang);
+        const CliRun info = Cli({"info", junk});
+        EXPECT_EQ(info.code, 1);
+        EXPECT_EQ(info.err, std::string("kromby-cli: ") + c.message + "\n") << c.lang;
+        // a batch names the file before the message
+        const CliRun batch = Cli({"export", junk, dir / "hero.was"});
+        EXPECT_EQ(batch.code, 1);
+        EXPECT_EQ(batch.err, "kromby-cli: " + junk + ": " + c.message + "\n") << c.lang;
+        // texts that are English already stay as they are
+        EXPECT_EQ(Cli({"play"}).err, "kromby-cli: unknown command 'play'\n" + usage) << c.lang;
+        EXPECT_EQ(Cli({"--help"}).out, usage) << c.lang;
+    }
+    // LC_ALL, then LC_MESSAGES, outrank LANG, as in the C library.
+    UseLocale("en_US.UTF-8");
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(Cli({"info", junk}).err, "kromby-cli: 错误的文件标识！\n");
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "zh_CN.UTF-8", 1);
+    EXPECT_EQ(Cli({"info", junk}).err, "kromby-cli: 错误的文件标识！\n");
 }
 
 }  // namespace

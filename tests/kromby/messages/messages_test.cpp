@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "kromby/messages/kromby_error.h"
 
 namespace {
@@ -58,6 +61,35 @@ TEST(KrombyErrorTest, CarriesItsCodeAndArgumentsAndReadsAsTheTable) {
     // A message without arguments may be named by its text; it still carries the code.
     const KrombyError named("错误的文件标识！");
     EXPECT_EQ(named.Message(), (kmsg::Message{Msg::BadMagic, {}}));
+}
+
+// kromby-cli's English comes from the windows' translation file: every text of the table has a
+// finished translation there, free of Chinese, with the same placeholders. A failure names the
+// text to translate in kromby/translations/kromby_en.ts.
+TEST(MessageTable, EveryTextHasItsEnglish) {
+    auto placeholders = [](std::string_view text) {
+        std::multiset<std::string> found;
+        for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1))
+            if (at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9')
+                found.insert(std::string(text.substr(at, 2)));
+        return found;
+    };
+    for (const kmsg::Entry& e : kmsg::kTable) {
+        const char* english = kmsg::kEnglish.Find(e.Source);
+        ASSERT_NE(english, nullptr) << "no English yet: " << e.Source;
+        EXPECT_EQ(placeholders(english), placeholders(e.Source)) << e.Source << " -> " << english;
+        for (const unsigned char c : std::string_view(english))
+            // nothing from U+2000 on (lead byte 0xE2): no Chinese, no full-width marks
+            EXPECT_LT(c, 0xE2) << e.Source << " -> " << english;
+    }
+}
+
+TEST(MessageTable, EnglishFillsTheSameArguments) {
+    EXPECT_EQ(kmsg::Text({Msg::BadMagic, {}}, true), "Wrong file signature!");
+    EXPECT_EQ(kmsg::Text({Msg::BadFrameSize, {3, -4, 2}}, true),
+              "Frame 3 has an invalid size: -4 × 2");
+    EXPECT_EQ(kmsg::Text({Msg::CliUnknownCommand, {"play"}}, true), "unknown command 'play'");
+    EXPECT_EQ(kmsg::Text({Msg::BadMagic, {}}, false), "错误的文件标识！");
 }
 
 }  // namespace
