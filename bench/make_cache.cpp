@@ -35,9 +35,11 @@ int main(int argc, char** argv) {
     }
     WriteCache(dir, BuildCache(list));
     std::vector<PalColour> colours(256);
-    for (int i = 0; i < 256; ++i) colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
     std::map<std::string, Bytes> pals;
-    for (int w = 0; w < 4; ++w) pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
+    for (int w = 0; w < 4; ++w)
+        pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
     WriteZipPackage(dir / "mypal.wdf", pals);
     return 0;
 }
