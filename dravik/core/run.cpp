@@ -151,8 +151,9 @@ struct Task {
     std::span<const uint8_t> body;
     std::vector<Message> lines;  // after its File line
     Outcome outcome = Outcome::Failed;
-    bool ready = false;      // guarded by the pool's mutex
-    bool cancelled = false;  // never started: the run was cancelled first
+    bool ready = false;        // guarded by the pool's mutex
+    bool cancelled = false;    // never started: the run was cancelled first
+    bool outOfMemory = false;  // the thread ran out of memory: the run stops at this image
 };
 
 // Threads that finish tasks in any order; the run logs them in walk order.
@@ -205,9 +206,16 @@ class Pool {
             }
             task->lines.clear();
             task->cancelled = run_.cancel && run_.cancel->load();
-            if (!task->cancelled)
-                task->outcome = FinishImage([&](Message m) { task->lines.push_back(std::move(m)); },
-                                            task->body, task->item, run_, scratch, path);
+            task->outOfMemory = false;
+            if (!task->cancelled) {
+                try {
+                    task->outcome =
+                        FinishImage([&](Message m) { task->lines.push_back(std::move(m)); },
+                                    task->body, task->item, run_, scratch, path);
+                } catch (const std::bad_alloc&) {
+                    task->outOfMemory = true;  // rethrown where the log reaches it
+                }
+            }
             {
                 std::lock_guard lock(mutex_);
                 task->ready = true;
@@ -318,6 +326,8 @@ CacheOutcome ExtractCache(Log& log, const WPackages& packages, RunState& run, Sc
                 open(t.item);
                 log.Write(Message(fileMessage, t.item.sequence, t.item.row, t.item.column));
                 for (const Message& m : t.lines) log.Write(m);
+                // As on one thread: the lines so far, then the run stops with its own line.
+                if (t.outOfMemory) throw std::bad_alloc();
                 count(t.item, t.outcome);
                 return true;
             };
@@ -343,6 +353,7 @@ CacheOutcome ExtractCache(Log& log, const WPackages& packages, RunState& run, Sc
                 if (auto failure = ReadRecord(dat, t.item.position, t.record, t.body)) {
                     t.lines.push_back(std::move(*failure));
                     t.outcome = Outcome::Failed;
+                    t.outOfMemory = false;
                     pool.MarkReady(t);
                 } else {
                     pool.Submit(t);

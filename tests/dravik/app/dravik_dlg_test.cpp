@@ -515,8 +515,9 @@ TEST_F(DravikDlgTest, WindowAnswersWhileARunLasts) {
     dlg->m_btnGo->click();
     watch.timer.stop();
 
-    RecordProperty("longest_wait_us",
-                   int(std::chrono::duration_cast<std::chrono::microseconds>(watch.longest).count()));
+    RecordProperty(
+        "longest_wait_us",
+        int(std::chrono::duration_cast<std::chrono::microseconds>(watch.longest).count()));
     EXPECT_GT(watch.ticks, 5) << "the event loop did not turn during the run";
     EXPECT_LE(watch.longest, std::chrono::milliseconds(50))
         << std::chrono::duration<double, std::milli>(watch.longest).count() << " ms";
