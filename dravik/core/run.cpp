@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -56,11 +57,9 @@ bool AlreadyWritten(const std::string& path, const ImageHeader& header, ImageFor
     if (format == ImageFormat::Tga)
         return fs::file_size(target, ec) ==
                18 + uint64_t(header.Width) * uint64_t(header.Height) * 4;
-    std::FILE* f = std::fopen(target.c_str(), "rb");
-    if (!f) return false;
+    std::ifstream in(target, std::ios::binary);
     uint8_t head[24];
-    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
-    std::fclose(f);
+    const bool read = bool(in.read(reinterpret_cast<char*>(head), sizeof head));
     static const uint8_t kSignature[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
                                            0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     auto be32 = [](const uint8_t* p) {
