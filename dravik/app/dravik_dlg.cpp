@@ -22,6 +22,12 @@
 #include "dravik/version.h"
 #include "kd/file_io.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #ifdef Q_OS_WIN
 #define NOMINMAX
 #include <windows.h>
@@ -31,6 +37,15 @@ namespace {
 
 QString Utf8(const std::filesystem::path& p) {
     return QString::fromStdString(kd::PathToUtf8(p));
+}
+
+// Lowers the calling thread's priority, and so that of the threads it starts, below the
+// window's: with every core busy extracting, the window still paints and answers at once.
+void GiveWayToTheWindow() {
+#ifdef Q_OS_LINUX
+    // On Linux the nice value belongs to the thread, and new threads inherit it.
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+#endif
 }
 
 }  // namespace
@@ -50,6 +65,7 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
       configPath_(std::move(configPath)),
       log_(std::move(log)),
       settings_(settings) {
+    runThread_.setMaxThreadCount(1);
     setWindowTitle(QString("Dravik v%1").arg(kDravikVersion));
     setWindowIcon(DravikIcon());
     setFont(DravikFont());
@@ -293,8 +309,10 @@ dravik::RunSummary CDravikDlg::RunOffThread(const dravik::RunRequest& request) {
     QFutureWatcher<dravik::RunSummary> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(
-        [this, &request, &progress] { return dravik::RunExtraction(ws_, request, progress); }));
+    watcher.setFuture(QtConcurrent::run(&runThread_, [this, &request, &progress] {
+        GiveWayToTheWindow();
+        return dravik::RunExtraction(ws_, request, progress);
+    }));
     loop.exec();
     const dravik::RunSummary summary = watcher.result();
     ws_.status = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -93,6 +94,7 @@ class CDravikDlg : public QDialog {
     std::filesystem::path configPath_;
     LogPlace log_;
     QSettings* settings_ = nullptr;
+    QThreadPool runThread_;  // the runs' own thread: its priority is lowered for them
     std::atomic<bool> cancel_{false};
     bool running_ = false;
     std::optional<int> closeAfterRun_;  // the window was closed during the run
