@@ -1,18 +1,25 @@
 // A slider move in the magic palette window: DyeRange of a 256-entry segment plus RedrawView of
 // the 640 x 480 view, driven through the real slider and windows. Beside it, each half on its own
-// and a memcpy of the view surface's bytes as the baseline of the same run.
+// and a memcpy of the view surface's bytes as the baseline of the same run. One animation tick
+// with the paint of the shown window, at 1x and zoomed to 400 %, and the paint of the whole
+// zoomed view (2560 x 1920) as its worst case.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QSettings>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 #include <random>
 
 #include "builders/was_builder.h"
 #include "kromby/app/main_form.h"
+#include "kromby/app/view_render.h"
 #include "kromby/palette/pal.h"
 #include "kromby/ui/dialogs.h"
+#include "kromby/ui/settings.h"
 
 namespace {
 
@@ -61,7 +68,13 @@ class SilentDialogs : public kui::Dialogs {
     std::vector<std::string> errors;
 };
 
+// What a window remembers (zoom, speed) must not pass from one benchmark to the next.
+struct NothingRemembered {
+    NothingRemembered() { kui::KrombySettings().clear(); }
+};
+
 struct Windows {
+    NothingRemembered fresh;
     KrombyState state;
     SilentDialogs dialogs;
     TMainForm main{state, dialogs, {}};
@@ -108,6 +121,54 @@ void BM_RedrawView(benchmark::State& st) {
 }
 BENCHMARK(BM_RedrawView)->Unit(benchmark::kMicrosecond);
 
+// One timer tick: the frame advances, the view surface is redrawn and the shown window repaints
+// at once, at zoom factor `range(0)`. Zoomed, the window fills a 1920 x 1080 screen, whose
+// visible part of the view is what each tick paints.
+void BM_TickAndPaint(benchmark::State& st) {
+    Windows w;
+    w.pal.hide();
+    w.main.show();
+    while (w.main.Zoom() < st.range(0)) w.main.ZoomIn1Click();
+    if (w.main.Zoom() > 1) w.main.resize(1920, 1080);
+    QCoreApplication::processEvents();
+    for (auto _ : st) w.main.Timer1Timer();
+    st.counters["zoom"] = w.main.Zoom();
+    st.counters["visible_px"] =
+        double(w.main.ScrollBox1->viewport()->width()) * w.main.ScrollBox1->viewport()->height();
+    if (!w.dialogs.errors.empty()) st.SkipWithError(w.dialogs.errors.front().c_str());
+}
+BENCHMARK(BM_TickAndPaint)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The whole view at 400 %, painted into an image of its own size: what a screen large enough to
+// show all of it would cost.
+void BM_PaintWholeZoomedView(benchmark::State& st) {
+    Windows w;
+    while (w.main.Zoom() < 4) w.main.ZoomIn1Click();
+    QWidget& view = *w.main.ScrollBox1->widget();
+    view.resize(640 * 4, 480 * 4);
+    QImage target(view.size(), QImage::Format_RGB32);
+    for (auto _ : st) {
+        w.main.Timer1Timer();
+        view.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PaintWholeZoomedView)->Unit(benchmark::kMicrosecond);
+
+// The enlargement alone: the whole surface at 400 % into a 32-bit image.
+void BM_ZoomView4(benchmark::State& st) {
+    Windows w;
+    QImage target(640 * 4, 480 * 4, QImage::Format_RGB32);
+    QImage& surface = const_cast<QImage&>(w.main.ViewSurface());
+    const Surface24 s{surface.width(), surface.height(), surface.bytesPerLine(), surface.bits()};
+    for (auto _ : st) {
+        ZoomView(s, 0, 0, 640, 480, 4, reinterpret_cast<uint32_t*>(target.bits()),
+                 target.bytesPerLine() / 4);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_ZoomView4)->Unit(benchmark::kMicrosecond);
+
 // Baseline: copying the view surface's bytes once.
 void BM_MemcpyViewSurface(benchmark::State& st) {
     std::vector<uint8_t> a(640 * 480 * 3, 1), b(a.size());
@@ -124,6 +185,11 @@ BENCHMARK(BM_MemcpyViewSurface)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every run starts from nothing remembered and leaves nothing behind for the user or the
+    // next run.
+    QTemporaryDir settings;
+    for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(f, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

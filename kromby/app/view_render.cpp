@@ -45,7 +45,8 @@ void DrawLine(const Surface24& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     }
 }
 
-void RenderView(const Surface24& s, const TWasFile& sprite, bool dark, int32_t frame) {
+void RenderView(const Surface24& s, const TWasFile& sprite, bool dark, int32_t frame,
+                const WasPalette* palette) {
     // A 32 x 32 tile of four 16 x 16 squares, the first colour at top left and bottom right:
     // every row is one of two patterns, built once and copied.
     const Bgr a = CheckerColour(dark, false), b = CheckerColour(dark, true);
@@ -70,7 +71,8 @@ void RenderView(const Surface24& s, const TWasFile& sprite, bool dark, int32_t f
     const int32_t frames = sprite.FrameCount();
     const int32_t hx = 128 - sprite.FrameWidth(0) / 2 + sprite.FrameKeyX(0);
     const int32_t hy = 128 - sprite.FrameHeight(0) / 2 + sprite.FrameKeyY(0);
-    sprite.DrawFrame(s, hx, hy, 0);
+    const WasPalette& colours = palette ? *palette : sprite.WorkingPalette();
+    sprite.DrawFrame(s, hx, hy, 0, colours);
     DrawLine(s, hx - 5, hy, hx + 5, hy, kGreen);
     DrawLine(s, hx, hy - 5, hx, hy + 5, kGreen);
 
@@ -80,6 +82,23 @@ void RenderView(const Surface24& s, const TWasFile& sprite, bool dark, int32_t f
         const auto [x, y] = DirectionSlots[size_t(d)];
         DrawLine(s, x - 32, y - 16, x + 32, y + 16, kRed);
         DrawLine(s, x + 32, y - 16, x - 32, y + 16, kRed);
-        sprite.DrawFrame(s, x, y, d * frames + current);
+        sprite.DrawFrame(s, x, y, d * frames + current, colours);
+    }
+}
+
+void ZoomView(const Surface24& s, int32_t fromX, int32_t fromY, int32_t width, int32_t height,
+              int32_t factor, uint32_t* target, int64_t targetStride) {
+    // Each source row is widened once; its other target rows are copies of the first.
+    const size_t rowBytes = size_t(width) * size_t(factor) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* src = s.Row(fromY + y) + 3 * int64_t(fromX);
+        uint32_t* first = target + int64_t(y) * factor * targetStride;
+        uint32_t* d = first;
+        for (int32_t x = 0; x < width; ++x, src += 3) {
+            const uint32_t c =
+                0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+            for (int32_t k = 0; k < factor; ++k) *d++ = c;
+        }
+        for (int32_t k = 1; k < factor; ++k) std::memcpy(first + k * targetStride, first, rowBytes);
     }
 }

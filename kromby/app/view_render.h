@@ -33,4 +33,12 @@ void DrawLine(const Surface24& surface, int32_t x0, int32_t y0, int32_t x1, int3
 // Everything the view shows: checkerboard, preview box, and with a sprite loaded frame 0 in the
 // preview with its hot-spot cross and `frame` of each of the first eight directions in its slot.
 // A frame index below 0 (an open that no timer tick has followed yet) draws frame 0.
-void RenderView(const Surface24& surface, const TWasFile& sprite, bool dark, int32_t frame);
+// `palette` replaces the working colours when given (the original colours, for comparison).
+void RenderView(const Surface24& surface, const TWasFile& sprite, bool dark, int32_t frame,
+                const WasPalette* palette = nullptr);
+
+// Nearest-neighbour enlargement of the part `from` of `source` (24-bit, blue first) by a whole
+// `factor` into `target` (32-bit 0xffRRGGBB words), whose top left shows source pixel `from`'s
+// top left. `target` must hold `from`'s size times `factor`.
+void ZoomView(const Surface24& source, int32_t fromX, int32_t fromY, int32_t width, int32_t height,
+              int32_t factor, uint32_t* target, int64_t targetStride);

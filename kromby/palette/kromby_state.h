@@ -2,6 +2,7 @@
 // palette library. The application owns one instance and hands it to every window by reference.
 #pragma once
 
+#include "kromby/palette/history.h"
 #include "kromby/scheme/pal_library.h"
 #include "kromby/scheme/scheme_file.h"
 #include "kromby/sprite/was_file.h"
@@ -10,4 +11,5 @@ struct KrombyState {
     TWasFile Sprite;
     DyeSegmentList DyeScheme;   // starts empty; every successful open installs the default
     PalLibraryList PalLibrary;  // used by the palette editor only
+    EditHistory History{Sprite, DyeScheme};  // the colour steps of both windows
 };

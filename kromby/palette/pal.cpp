@@ -1,10 +1,12 @@
 #include "kromby/palette/pal.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <algorithm>
 
 #include "kromby/palette/input.h"
 #include "kromby/palette/wdialog.h"
@@ -50,6 +52,9 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
     RadioGroup1->OnUserSelect(
         [this] { kui::Guard(dialogs_, this, [this] { RadioGroup1Click(); }); });
 
+    // A drag is one step from press to release; a key or a click on the groove is one step.
+    auto sliderStep = [this](int n) { return tr("调节第%1个滑块").arg(n); };
+
     for (int n = 1; n <= 9; ++n) {
         const int row = (n - 1) / 3, col = (n - 1) % 3;
         auto* bar = new QSlider(Qt::Horizontal, this);
@@ -58,29 +63,44 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         bar->setTickPosition(QSlider::NoTicks);
         bar->setGeometry(8 + 120 * col, 112 + 32 * row, 81, 25);
         TrackBars[size_t(n - 1)] = bar;
-        kui::OnUser(bar, &QSlider::valueChanged, this, dialogs_, [this, n] { TrackBarChange(n); });
+        kui::OnUser(bar, &QSlider::valueChanged, this, dialogs_, [this, n, bar, sliderStep] {
+            if (bar->isSliderDown())
+                TrackBarChange(n);
+            else
+                Step(sliderStep(n), [this, n] { TrackBarChange(n); });
+        });
+        kui::OnUser(bar, &QSlider::sliderPressed, this, dialogs_,
+                    [this] { state_.History.Begin(); });
+        kui::OnUser(bar, &QSlider::sliderReleased, this, dialogs_,
+                    [this, n, sliderStep] { state_.History.End(sliderStep(n)); });
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString("Edit%1").arg(n));
         edit->setGeometry(88 + 120 * col, 115 + 32 * row, 41, 21);
         Edits[size_t(n - 1)] = edit;
-        kui::OnUser(edit, &QLineEdit::returnPressed, this, dialogs_,
-                    [this, n] { EditKeyPress(n, '\r'); });
+        kui::OnUser(edit, &QLineEdit::returnPressed, this, dialogs_, [this, n] {
+            Step(tr("输入第%1个数值").arg(n), [this, n] { EditKeyPress(n, '\r'); });
+        });
     }
 
+    // The buttons that change colours or the scheme are undo steps named after themselves.
     auto button = [this](const char* name, const QString& text, int x, int y,
-                         void (TPalForm::*handler)()) {
+                         void (TPalForm::*handler)(), bool step = false) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(x, y, 75, 25);
         b->setAutoDefault(false);
-        kui::OnUser(b, &QPushButton::clicked, this, dialogs_,
-                    [this, handler] { (this->*handler)(); });
+        kui::OnUser(b, &QPushButton::clicked, this, dialogs_, [this, b, handler, step] {
+            if (step)
+                Step(b->text(), [&] { (this->*handler)(); });
+            else
+                (this->*handler)();
+        });
         return b;
     };
-    Button1 = button("Button1", tr("确定"), 16, 208, &TPalForm::Button1Click);
-    Button2 = button("Button2", tr("取消"), 104, 208, &TPalForm::Button2Click);
-    Button3 = button("Button3", tr("应用"), 192, 208, &TPalForm::Button3Click);
+    Button1 = button("Button1", tr("确定"), 16, 208, &TPalForm::Button1Click, true);
+    Button2 = button("Button2", tr("取消"), 104, 208, &TPalForm::Button2Click, true);
+    Button3 = button("Button3", tr("应用"), 192, 208, &TPalForm::Button3Click, true);
     Button4 = button("Button4", tr("<<"), 280, 208, &TPalForm::Button4Click);
     Button5 = button("Button5", tr("LoadPP"), 280, 24, &TPalForm::Button5Click);
     Button6 = button("Button6", tr("自定义"), 280, 64, &TPalForm::Button6Click);
@@ -89,9 +109,42 @@ TPalForm::TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QW
         auto* picker = new kui::TRadioGroup(tr(kPickerCaptions[k]), this);
         picker->setObjectName(QString("RadioGroup%1").arg(k + 2));
         picker->setGeometry(376 + 136 * k, 8, 129, 225);
-        picker->OnUserSelect(
-            [this, k] { kui::Guard(dialogs_, this, [this, k] { PickerClick(k); }); });
+        picker->OnUserSelect([this, k] {
+            kui::Guard(dialogs_, this,
+                       [this, k] { Step(tr("选择配色"), [&] { PickerClick(k); }); });
+        });
         Pickers[size_t(k)] = picker;
+    }
+
+    state_.History.CaptureWindow = [this] {
+        return PaletteWindowPart{WorkScheme, segmentLabels_, RadioGroup1->ItemIndex()};
+    };
+    state_.History.RestoreWindow = [this](const PaletteWindowPart& part) { RestorePart(part); };
+}
+
+TPalForm::~TPalForm() {
+    state_.History.CaptureWindow = nullptr;
+    state_.History.RestoreWindow = nullptr;
+}
+
+std::optional<std::pair<int, int>> TPalForm::CurrentRange() const {
+    const int k = RadioGroup1->ItemIndex();
+    if (!isVisible() || k < 0 || size_t(k) >= WorkScheme.size()) return std::nullopt;
+    return std::pair{WorkScheme[size_t(k)].First, WorkScheme[size_t(k)].Last};
+}
+
+void TPalForm::RestorePart(const PaletteWindowPart& part) {
+    WorkScheme = part.Work;
+    SetSegmentLabels(part.Labels);
+    RadioGroup1->SetItemIndexSilently(std::min(part.Segment, RadioGroup1->Count() - 1));
+    const int k = RadioGroup1->ItemIndex();
+    if (k < 0 || size_t(k) >= WorkScheme.size()) return;
+    const DyeMatrix& m = WorkScheme[size_t(k)].Matrix;
+    for (int n = 1; n <= 9; ++n) {
+        QSlider& bar = *TrackBars[size_t(n - 1)];
+        const QSignalBlocker block(bar);
+        bar.setValue(int(std::clamp<int64_t>(SliderValue(m[size_t(n - 1)]), 0, 512)));
+        Edits[size_t(n - 1)]->setText(QString::number(m[size_t(n - 1)]));
     }
 }
 
@@ -100,13 +153,27 @@ void TPalForm::Attach(TInputForm* inputForm, TWpalDialog* wpalDialog) {
     wpalDialog_ = wpalDialog;
 }
 
+bool TPalForm::event(QEvent* event) {
+    // Qt lends a tool window its owner's shortcuts: the main window's undo keys work here too,
+    // but its plain keys (arrows, space, brackets, page keys) belong to the controls here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TPalForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) kui::Guard(dialogs_, this, [this] { FormShow(); });
 }
 
 void TPalForm::closeEvent(QCloseEvent* event) {
-    kui::Guard(dialogs_, this, [this] { FormClose(); });
+    // The close box is Cancel; OK and Cancel are already inside their own step.
+    kui::Guard(dialogs_, this, [this] { Step(tr("取消"), [this] { FormClose(); }); });
     event->accept();
 }
 
@@ -197,6 +264,10 @@ void TPalForm::Button5Click() {
     const std::string path = wpalDialog_->GetSelectedFile();
     // The whole file is checked before anything here changes.
     PalLibraryList library = ReadPalLibraryFile(path);
+    Step(tr("载入调色板库"), [&] { LoadLibrary(std::move(library), path); });
+}
+
+void TPalForm::LoadLibrary(PalLibraryList library, const std::string& path) {
     state_.PalLibrary = std::move(library);
 
     for (kui::TRadioGroup* picker : Pickers) picker->ClearItems();
@@ -241,6 +312,10 @@ void TPalForm::ClearPalLibrary() {
 }
 
 void TPalForm::ReplaceSegments(const TypedSegments& typed) {
+    Step(tr("自定义分段"), [&] { ReplaceSegmentsNow(typed); });
+}
+
+void TPalForm::ReplaceSegmentsNow(const TypedSegments& typed) {
     WorkScheme = typed.Segments;
     SetSegmentLabels(typed.Items);
     ApplyScheme(state_.Sprite, WorkScheme);

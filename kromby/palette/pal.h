@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kromby/palette/kromby_state.h"
@@ -28,6 +30,7 @@ class TPalForm : public QWidget {
     static constexpr int kWideWidth = 927;
 
     TPalForm(KrombyState& state, MainView& main, kui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TPalForm() override;
     // The two windows this one opens modally; both are created after it.
     void Attach(TInputForm* inputForm, TWpalDialog* wpalDialog);
 
@@ -69,6 +72,11 @@ class TPalForm : public QWidget {
     void PickerClick(int k);             // library segment k = 0..3
     void ClearPalLibrary();
 
+    // The selected segment's index range while the window is open, for the palette view.
+    std::optional<std::pair<int, int>> CurrentRange() const;
+    // Puts back what an undo step recorded, without running any handler.
+    void RestorePart(const PaletteWindowPart& part);
+
     // Custom segmentation's hand-over: new segments (already checked) replace the working ones.
     void ReplaceSegments(const TypedSegments& typed);
 
@@ -90,6 +98,7 @@ class TPalForm : public QWidget {
     const std::vector<std::string>& SegmentLabels() const { return segmentLabels_; }
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -99,8 +108,16 @@ class TPalForm : public QWidget {
     void SelectSegment(int index);
     void SelectPickerItem(int k, int index);
     void SetOuterWidth(int outer);
+    void LoadLibrary(PalLibraryList library, const std::string& path);
+    void ReplaceSegmentsNow(const TypedSegments& typed);
     // New labels for the segment list, which then lists them with nothing selected.
     void SetSegmentLabels(std::vector<std::string> labels);
+
+    // A user's change as one undo step.
+    template <class F>
+    void Step(const QString& name, F&& action) {
+        state_.History.Step(name, std::forward<F>(action));
+    }
 
     KrombyState& state_;
     MainView& main_;

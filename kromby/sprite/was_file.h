@@ -86,6 +86,9 @@ class TWasFile {
 
     // Alpha-blends frame `index` over the surface with its hot spot at (x, y).
     void DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t index) const;
+    // The same in the colours of `palette` instead of the working ones.
+    void DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t index,
+                   const WasPalette& palette) const;
     // Writes frame `index` with its alpha into the surface, replacing what was there.
     void DrawFrame32(const Surface32& surface, int32_t x, int32_t y, int32_t index) const;
 

@@ -87,6 +87,11 @@ const TWasImage& TWasFile::DrawableFrame(int32_t index) const {
 }
 
 void TWasFile::DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t index) const {
+    DrawFrame(surface, x, y, index, workingPalette_);
+}
+
+void TWasFile::DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t index,
+                         const WasPalette& palette) const {
     const TWasImage& f = DrawableFrame(index);
     const was_draw::Clip clip = was_draw::ClipFrame(surface.Width, surface.Height, x, y, f);
     if (clip.Empty()) return;
@@ -94,7 +99,7 @@ void TWasFile::DrawFrame(const Surface24& surface, int32_t x, int32_t y, int32_t
     // Widened without filling the low bits: at most 248 / 252 / 248. Blue in the low byte.
     uint32_t bgr[256];
     for (int i = 0; i < 256; ++i) {
-        const Rgb565 e(workingPalette_[i]);
+        const Rgb565 e(palette[i]);
         bgr[i] = e.b * 8 | (e.g * 4) << 8 | (e.r * 8) << 16;
     }
     for (int64_t r = clip.sy; r < clip.ey; ++r) {

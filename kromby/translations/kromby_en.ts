@@ -438,6 +438,98 @@
         <source>成功保存配色方案</source>
         <translation>Colour scheme saved</translation>
     </message>
+    <message>
+        <source>下一个文件</source>
+        <translation>Next file</translation>
+    </message>
+    <message>
+        <source>上一个文件</source>
+        <translation>Previous file</translation>
+    </message>
+    <message>
+        <source>最近打开的文件</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>还原原始调色板</source>
+        <translation>Reset to original palette</translation>
+    </message>
+    <message>
+        <source>暂停/播放</source>
+        <translation>Pause/Play</translation>
+    </message>
+    <message>
+        <source>下一帧</source>
+        <translation>Next frame</translation>
+    </message>
+    <message>
+        <source>上一帧</source>
+        <translation>Previous frame</translation>
+    </message>
+    <message>
+        <source>加快</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>减慢</source>
+        <translation>Slower</translation>
+    </message>
+    <message>
+        <source>正常速度</source>
+        <translation>Normal speed</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>原始大小</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>对比原色(按住B)</source>
+        <translation>Original colours (hold B)</translation>
+    </message>
+    <message>
+        <source>调色板视图</source>
+        <translation>Palette view</translation>
+    </message>
+    <message>
+        <source>速度 %1×</source>
+        <translation>Speed %1×</translation>
+    </message>
+    <message>
+        <source>暂停 第%1/%2帧</source>
+        <translation>Paused, frame %1/%2</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>撤销 %1</source>
+        <translation>Undo %1</translation>
+    </message>
+    <message>
+        <source>重做 %1</source>
+        <translation>Redo %1</translation>
+    </message>
 </context>
 <context>
     <name>TPalForm</name>
@@ -500,6 +592,45 @@
     <message>
         <source>神奇调色板 - %1</source>
         <translation>Magic Palette - %1</translation>
+    </message>
+    <message>
+        <source>调节第%1个滑块</source>
+        <translation>Move slider %1</translation>
+    </message>
+    <message>
+        <source>输入第%1个数值</source>
+        <translation>Type value %1</translation>
+    </message>
+    <message>
+        <source>选择配色</source>
+        <translation>Pick library colours</translation>
+    </message>
+    <message>
+        <source>载入调色板库</source>
+        <translation>Load palette library</translation>
+    </message>
+    <message>
+        <source>自定义分段</source>
+        <translation>Custom segments</translation>
+    </message>
+</context>
+<context>
+    <name>TPalView</name>
+    <message>
+        <source>调色板</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>原始</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>%1号: %2</source>
+        <translation>No. %1: %2</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,21 @@ class Dialogs {
     virtual std::optional<std::string> SaveFile(QWidget* parent,
                                                 const std::vector<FileFilter>& filters,
                                                 const std::string& defaultExtension) = 0;
+    // The same two, starting in `folder` when it is not empty. Seams that do not care about the
+    // start inherit these.
+    virtual std::optional<std::string> OpenFileIn(QWidget* parent,
+                                                  const std::vector<FileFilter>& filters,
+                                                  const std::string& folder) {
+        (void)folder;
+        return OpenFile(parent, filters);
+    }
+    virtual std::optional<std::string> SaveFileIn(QWidget* parent,
+                                                  const std::vector<FileFilter>& filters,
+                                                  const std::string& defaultExtension,
+                                                  const std::string& folder) {
+        (void)folder;
+        return SaveFile(parent, filters, defaultExtension);
+    }
     // A folder, starting from `startFolder`; nothing when the user cancels.
     virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption,
                                                     const std::string& startFolder) = 0;

@@ -36,7 +36,14 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
 
 std::optional<std::string> QtDialogs::OpenFile(QWidget* parent,
                                                const std::vector<FileFilter>& filters) {
+    return OpenFileIn(parent, filters, {});
+}
+
+std::optional<std::string> QtDialogs::OpenFileIn(QWidget* parent,
+                                                 const std::vector<FileFilter>& filters,
+                                                 const std::string& folder) {
     QFileDialog dialog(parent);
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(FilterString(filters));
@@ -46,7 +53,15 @@ std::optional<std::string> QtDialogs::OpenFile(QWidget* parent,
 std::optional<std::string> QtDialogs::SaveFile(QWidget* parent,
                                                const std::vector<FileFilter>& filters,
                                                const std::string& defaultExtension) {
+    return SaveFileIn(parent, filters, defaultExtension, {});
+}
+
+std::optional<std::string> QtDialogs::SaveFileIn(QWidget* parent,
+                                                 const std::vector<FileFilter>& filters,
+                                                 const std::string& defaultExtension,
+                                                 const std::string& folder) {
     QFileDialog dialog(parent);
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(FilterString(filters));
     dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));

@@ -15,6 +15,11 @@ class QtDialogs : public Dialogs {
                                         const std::vector<FileFilter>& filters) override;
     std::optional<std::string> SaveFile(QWidget* parent, const std::vector<FileFilter>& filters,
                                         const std::string& defaultExtension) override;
+    std::optional<std::string> OpenFileIn(QWidget* parent, const std::vector<FileFilter>& filters,
+                                          const std::string& folder) override;
+    std::optional<std::string> SaveFileIn(QWidget* parent, const std::vector<FileFilter>& filters,
+                                          const std::string& defaultExtension,
+                                          const std::string& folder) override;
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption,
                                             const std::string& startFolder) override;
     void Information(QWidget* parent, const std::string& text) override;

@@ -68,7 +68,7 @@ TEST_F(EnglishTest, NoWindowShowsChineseAndEveryTextFits) {
     TMainForm& m = *app.MainForm;
     std::vector<QString> menus;
     for (QAction* menu : m.menuBar()->actions()) menus.push_back(menu->text());
-    EXPECT_EQ(menus, (std::vector<QString>{"&File", "&View", "&Help"}));
+    EXPECT_EQ(menus, (std::vector<QString>{"&File", "&Edit", "&View", "&Help"}));
     EXPECT_EQ(m.windowTitle(), "Kromby 2.0");
     EXPECT_EQ(m.Panels[1]->text(), "Directions: 1");
     EXPECT_EQ(m.Panels[2]->text(), "Frames: 1");
@@ -135,7 +135,7 @@ TEST(ChineseTest, EveryWindowTextStaysAsWritten) {
         app.MainForm->show();
         std::vector<QString> menus;
         for (QAction* menu : app.MainForm->menuBar()->actions()) menus.push_back(menu->text());
-        EXPECT_EQ(menus, (std::vector<QString>{"文件(&F)", "查看(&V)", "帮助(&H)"}));
+        EXPECT_EQ(menus, (std::vector<QString>{"文件(&F)", "编辑(&E)", "查看(&V)", "帮助(&H)"}));
         EXPECT_EQ(app.MainForm->windowTitle(), "Kromby 2.0 正式版");
         EXPECT_EQ(app.MainForm->Panels[1]->text(), "精灵数: 1");
         EXPECT_EQ(app.WpalDialog->TabControl1->tabText(1), "大话调色板");

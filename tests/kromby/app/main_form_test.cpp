@@ -82,6 +82,7 @@ class MainFormTest : public QtTest {
         return true;
     }
 
+    const OwnSettings settings;  // the window remembers its view between runs
     TempDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<KrombyApp> app;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -25,6 +26,7 @@
 #include "kromby/app/main_form.h"
 #include "kromby/palette/input.h"
 #include "kromby/palette/pal.h"
+#include "kromby/palette/pal_view.h"
 #include "kromby/palette/wdialog.h"
 #include "tests/kromby/app/shown_texts.h"
 #include "tests/kromby/sprite/sprite_test_util.h"
@@ -70,6 +72,7 @@ class WindowTextsTest : public QtTest {
     }
 
     const BracketingTranslator translation;  // before any window: captions are set at creation
+    const OwnSettings ownSettings;           // nothing remembered by another test shows here
     TempDir dir;
     ScriptedDialogs dialogs;
 };
@@ -115,6 +118,36 @@ TEST_F(WindowTextsTest, MessagesQuestionsAndFileTypesAreTranslated) {
     EXPECT_EQ(dialogs.Infos, std::vector<std::string>{"‹保存完毕！›"});
     m.GA1->trigger();
     EXPECT_EQ(m.GA1->text(), "‹导出提示关›");
+    ExpectExtracted(translation);
+}
+
+TEST_F(WindowTextsTest, ThePaletteViewTheStatusOfPlaybackAndTheUndoItemsAreTranslated) {
+    const std::string path = WriteSprite("hero.was", SmallSprite());
+    KrombyApp app(dialogs, dir.Path(), {path});
+    TMainForm& m = *app.MainForm;
+    m.show();
+    m.PalView1->trigger();
+    TPalView& view = *m.PalView;
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 40), view.mapToGlobal(QPointF(20, 40)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    m.Faster1->trigger();
+    m.Pause1->trigger();
+    m.ResetPalette1->trigger();  // a step, even where it changes nothing visible to undo
+    app.State.Sprite.DyeRange(0, 255, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.ResetPalette1->trigger();
+
+    std::vector<QString> texts = ShownTexts(view, {});
+    texts.push_back(view.Label1->text());
+    texts.push_back(m.Panels[3]->text());
+    texts.push_back(m.Undo1->text());
+    texts.push_back(m.Redo1->text());
+    texts.push_back(m.Recent1->title());
+    for (const QString& t : texts)
+        EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();
+    EXPECT_FALSE(view.Label1->text().isEmpty());
+    EXPECT_EQ(m.Undo1->text(), "‹撤销 ‹还原原始调色板››");
+    EXPECT_EQ(m.Panels[3]->text(), "‹速度 1.5×›  ‹暂停 第1/1帧›");
     ExpectExtracted(translation);
 }
 

@@ -42,6 +42,13 @@ class OwnSettings {
         for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(f, QSettings::UserScope, path);
     }
+    // Back to Qt's test location, so nothing later writes into the removed folder.
+    ~OwnSettings() {
+        const QString path =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, path);
+    }
     const std::filesystem::path& Path() const { return dir_.Path(); }
 
   private:
