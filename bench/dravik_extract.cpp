@@ -1,6 +1,8 @@
-// Extracting a cache of 20,000 images of 100 x 100 pixels, against writing the same number of
-// files of the same sizes with plain fwrite. Both sides run in every iteration, in alternating
-// order, each into a new empty folder; the folders are removed outside the timed parts.
+// Extracting a cache of 20,000 images of 100 x 100 pixels on one and on two threads, against
+// writing the same number of files of the same sizes with plain fwrite, and against decoding
+// the same images with stb_image (from run-length TGA files in memory) and writing them with
+// stb_image_write. All three run in every iteration, taking turns at going first, each into a
+// new empty folder; the folders are removed outside the timed parts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_ONLY_TGA
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include "builders/cache_builder.h"
 #include "builders/cache_package.h"
@@ -86,69 +94,6 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_ExtractVersusFwrite(benchmark::State& state) {
-    Fixture fx;
-    dravik::Log log;
-    dravik::WPackages packages;
-    dravik::RunState run;
-    dravik::Scratch scratch;
-    packages.OpenDataFile("mypal.wdf", fx.root / "game");
-    log.Open(fx.root / "log.txt");
-    const size_t fileSize = 18 + kSide * kSide * 4;
-    std::vector<uint8_t> bytes(fileSize, 0x5A);
-    const int images = kEntries * kColumns * kRows;
-
-    double extractTotal = 0, fwriteTotal = 0;
-    int round = 0;
-    for (auto _ : state) {
-        double extract = 0, plain = 0;
-        auto doExtract = [&] {
-            const fs::path out = fx.root / ("x" + std::to_string(round));
-            run.exportDir = out.string() + "/";
-            fs::create_directories(out);
-            const int before = run.imagesWritten;
-            const auto t0 = std::chrono::steady_clock::now();
-            dravik::ExtractCache(log, packages, run, scratch, fx.root / "game/v3d_cache/v3d.hdr",
-                                 fx.root / "game/v3d_cache/v3d.dat", {});
-            log.Flush();
-            extract = Seconds(std::chrono::steady_clock::now() - t0);
-            if (run.imagesWritten - before != images)
-                state.SkipWithError("not every image was written");
-            fs::remove_all(out);
-        };
-        auto doFwrite = [&] {
-            const fs::path out = fx.root / ("f" + std::to_string(round));
-            fs::create_directories(out);
-            char name[64];
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < images; ++i) {
-                std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
-                              i % 10);
-                std::FILE* f = std::fopen((out.string() + name).c_str(), "wb");
-                if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-                    state.SkipWithError("fwrite failed");
-                if (f) std::fclose(f);
-            }
-            plain = Seconds(std::chrono::steady_clock::now() - t0);
-            fs::remove_all(out);
-        };
-        if (round % 2 == 0) {
-            doExtract();
-            doFwrite();
-        } else {
-            doFwrite();
-            doExtract();
-        }
-        ++round;
-        state.SetIterationTime(extract);
-        extractTotal += extract;
-        fwriteTotal += plain;
-    }
-    state.counters["extract_images_per_s"] = images * round / extractTotal;
-    state.counters["fwrite_files_per_s"] = images * round / fwriteTotal;
-    state.counters["ratio"] = fwriteTotal / extractTotal;
-}
-
 // Decoding alone, beside a memcpy of the decoded bytes: what the extractor adds per image
 // before any file is touched.
 void BM_DecodeVersusMemcpy(benchmark::State& state) {
@@ -179,8 +124,167 @@ void BM_DecodeVersusMemcpy(benchmark::State& state) {
     state.counters["memcpy_us_per_image"] = copy / double(n) * 1e6;
 }
 
+// One cache for the interleaved benchmarks, made once.
+Fixture& Shared() {
+    static Fixture fx;
+    return fx;
+}
+
+// A new folder for one iteration, removed with everything in it when the iteration ends.
+struct Folder {
+    fs::path path;
+    explicit Folder(const std::string& name)
+        : path(Shared().root / (name + std::to_string(std::random_device()()))) {
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+constexpr int kImages = kEntries * kColumns * kRows;
+
+// The 16 images as run-length coded 32-bit TGA files (type 10, top row first), the form in
+// which stb_image can decode the same pixels.
+std::vector<std::vector<uint8_t>> RunLengthTgas() {
+    std::vector<std::vector<uint8_t>> files;
+    dravik::EntryPalette palette{};
+    for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint16_t(i * 257);
+    dravik::DecodeScratch scratch;
+    for (int i = 0; i < 16; ++i) {
+        dravik::ImageHeader h;
+        if (dravik::DecodeRecord(SpriteImage(i).Body(), palette, scratch, dravik::kDefaultMaxPixels,
+                                 h))
+            std::abort();
+        std::vector<uint8_t> f = {0,
+                                  0,
+                                  10,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(h.Width),
+                                  uint8_t(h.Width >> 8),
+                                  uint8_t(h.Height),
+                                  uint8_t(h.Height >> 8),
+                                  32,
+                                  0x28};
+        const uint32_t* px = reinterpret_cast<const uint32_t*>(scratch.PixelBuffer.Data());
+        for (int y = 0; y < h.Height; ++y) {
+            const uint32_t* row = px + size_t(y) * size_t(h.Width);
+            for (int x = 0; x < h.Width;) {
+                int n = 1;
+                while (x + n < h.Width && n < 128 && row[x + n] == row[x]) ++n;
+                if (n > 1) {
+                    f.push_back(uint8_t(0x80 | (n - 1)));
+                    const auto* b = reinterpret_cast<const uint8_t*>(&row[x]);
+                    f.insert(f.end(), b, b + 4);
+                } else {
+                    while (x + n < h.Width && n < 128 && row[x + n] != row[x + n - 1]) ++n;
+                    f.push_back(uint8_t(n - 1));
+                    const auto* b = reinterpret_cast<const uint8_t*>(&row[x]);
+                    f.insert(f.end(), b, b + 4 * n);
+                }
+                x += n;
+            }
+        }
+        files.push_back(std::move(f));
+    }
+    return files;
+}
+
+// One iteration extracts the cache on state.range(0) threads, writes the same number of files
+// with plain fwrite, and decodes and writes a tenth of the images with stb; the three take
+// turns at going first, each into a new folder removed outside the timed parts.
+void BM_ExtractVersusBaselines(benchmark::State& state) {
+    Fixture& fx = Shared();
+    static const std::vector<std::vector<uint8_t>> tgas = RunLengthTgas();
+    stbi_write_tga_with_rle = 0;  // the extractor writes plain TGA files too
+    constexpr int kStbImages = kImages / 10;
+    dravik::Log log;
+    dravik::WPackages packages;
+    dravik::RunState run;
+    dravik::Scratch scratch;
+    run.jobs = int(state.range(0));
+    packages.OpenDataFile("mypal.wdf", fx.root / "game");
+    log.Open(fx.root / ("extract" + std::to_string(run.jobs) + ".log"));
+    const std::vector<uint8_t> bytes(18 + kSide * kSide * 4, 0x5A);
+
+    double extractTotal = 0, fwriteTotal = 0, stbTotal = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double extract = 0;
+        auto doExtract = [&] {
+            Folder out("x");
+            run.exportDir = out.path.string() + "/";
+            const int before = run.imagesWritten;
+            const auto t0 = std::chrono::steady_clock::now();
+            dravik::ExtractCache(log, packages, run, scratch, fx.root / "game/v3d_cache/v3d.hdr",
+                                 fx.root / "game/v3d_cache/v3d.dat", {});
+            log.Flush();
+            extract = Seconds(std::chrono::steady_clock::now() - t0);
+            extractTotal += extract;
+            if (run.imagesWritten - before != kImages)
+                state.SkipWithError("not every image was written");
+        };
+        auto doFwrite = [&] {
+            Folder out("f");
+            const std::string dir = out.path.string();
+            char name[64];
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kImages; ++i) {
+                std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
+                              i % 10);
+                std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+                if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                    state.SkipWithError("fwrite failed");
+                if (f) std::fclose(f);
+            }
+            fwriteTotal += Seconds(std::chrono::steady_clock::now() - t0);
+        };
+        auto doStb = [&] {
+            Folder out("s");
+            const std::string dir = out.path.string();
+            char name[64];
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStbImages; ++i) {
+                const auto& tga = tgas[size_t((i / 100 + i % 100) % 16)];
+                int w = 0, h = 0, comp = 0;
+                stbi_uc* px = stbi_load_from_memory(tga.data(), int(tga.size()), &w, &h, &comp, 4);
+                std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
+                              i % 10);
+                if (!px || w != kSide || !stbi_write_tga((dir + name).c_str(), w, h, 4, px))
+                    state.SkipWithError("stb failed");
+                stbi_image_free(px);
+            }
+            stbTotal += Seconds(std::chrono::steady_clock::now() - t0);
+        };
+        const std::function<void()> steps[3] = {doExtract, doFwrite, doStb};
+        for (int k = 0; k < 3; ++k) steps[(round + k) % 3]();
+        ++round;
+        state.SetIterationTime(extract);
+    }
+    state.counters["extract_images_per_s"] = kImages * round / extractTotal;
+    state.counters["fwrite_files_per_s"] = kImages * round / fwriteTotal;
+    state.counters["stb_images_per_s"] = kStbImages * round / stbTotal;
+    state.counters["of_fwrite"] = fwriteTotal / extractTotal;
+    state.counters["times_stb"] = stbTotal * 10 / extractTotal;
+}
+
 BENCHMARK(BM_DecodeVersusMemcpy)->UseManualTime();
-BENCHMARK(BM_ExtractVersusFwrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ExtractVersusBaselines)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

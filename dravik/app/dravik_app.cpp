@@ -1,5 +1,6 @@
 #include "dravik/app/dravik_app.h"
 
+#include <QSettings>
 #include <cstdlib>
 
 CDravikApp::CDravikApp(DravikDialogs& dialogs, std::filesystem::path programDir,
@@ -36,7 +37,9 @@ void CDravikApp::FreeWorkspace() {
 bool CDravikApp::InitInstance() {
     InitWorkspace();
     {
-        CDravikDlg dlg(ws_, dialogs_, ConfigPath(), log_);
+        // The last directories and options, kept for the next start.
+        QSettings settings(QStringLiteral("dravik"), QStringLiteral("dravik"));
+        CDravikDlg dlg(ws_, dialogs_, ConfigPath(), log_, &settings);
         dlg.exec();
     }
     FreeWorkspace();

@@ -1,11 +1,19 @@
 #include "dravik/app/dravik_dlg.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 
 #include "dravik/app/dialog_units.h"
 #include "dravik/app/dialogs.h"
@@ -13,6 +21,12 @@
 #include "dravik/core/workspace.h"
 #include "dravik/version.h"
 #include "kd/file_io.h"
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -25,22 +39,41 @@ QString Utf8(const std::filesystem::path& p) {
     return QString::fromStdString(kd::PathToUtf8(p));
 }
 
+// Lowers the calling thread's priority, and so that of the threads it starts, below the
+// window's: with every core busy extracting, the window still paints and answers at once.
+void GiveWayToTheWindow() {
+#ifdef Q_OS_LINUX
+    // On Linux the nice value belongs to the thread, and new threads inherit it.
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+#endif
+}
+
 }  // namespace
 
 CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
                        std::filesystem::path configPath, LogPlace log, QWidget* parent)
+    : CDravikDlg(ws, dialogs, std::move(configPath), std::move(log), nullptr, parent) {}
+
+CDravikDlg::~CDravikDlg() = default;
+
+CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
+                       std::filesystem::path configPath, LogPlace log, QSettings* settings,
+                       QWidget* parent)
     : QDialog(parent),
       ws_(ws),
       dialogs_(dialogs),
       configPath_(std::move(configPath)),
-      log_(std::move(log)) {
+      log_(std::move(log)),
+      settings_(settings) {
+    runThread_.setMaxThreadCount(1);
     setWindowTitle(QString("Dravik v%1").arg(kDravikVersion));
     setWindowIcon(DravikIcon());
     setFont(DravikFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     const DialogUnits du(font());
-    setFixedSize(du.Size(244, 125));
+    // The template's height with a row for the run's status and one for the options.
+    setFixedSize(du.Size(244, 137));
 
     // Labels keep their template position but are never cut shorter than their text: the
     // template was measured for a narrower face than the ones found here.
@@ -76,16 +109,37 @@ CDravikDlg::CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs,
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_btnGo = button(QStringLiteral("Go"), "IDC_GO", 219, 77, 18, 12);
-    label(tr("请按照说明文档操作\t\t\tDravik 开发组"), 7, 97, 230, 8);
+    // Cancel takes Go's place while a run lasts.
+    m_btnCancel = button(tr("取消"), "IDC_CANCEL", 219, 77, 18, 12);
+    m_btnCancel->hide();
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("IDC_STATUS"));
+    m_status->setGeometry(du.Rect(7, 91, 230, 9));
+    label(tr("格式:"), 7, 107, 24, 8);
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("IDC_FORMAT"));
+    m_format->addItems({QStringLiteral("TGA"), QStringLiteral("PNG")});
+    m_format->setGeometry(du.Rect(31, 105, 40, 12));
+    m_skipExisting = new QCheckBox(tr("跳过已有文件"), this);
+    m_skipExisting->setObjectName(QStringLiteral("IDC_SKIP_EXISTING"));
+    m_skipExisting->setGeometry(du.Rect(81, 105, 100, 12));
+    label(tr("请按照说明文档操作\t\t\tDravik 开发组"), 7, 125, 230, 8);
 
     setTabOrder(gameDirEdit_, exportDirEdit_);
     setTabOrder(exportDirEdit_, browseGame_);
     setTabOrder(browseGame_, browseExport_);
     setTabOrder(browseExport_, m_btnGo);
+    setTabOrder(m_btnGo, m_format);
+    setTabOrder(m_format, m_skipExisting);
 
     connect(browseGame_, &QPushButton::clicked, this, [this] { OnBrowseGameDir(); });
     connect(browseExport_, &QPushButton::clicked, this, [this] { OnBrowseExportDir(); });
     connect(m_btnGo, &QPushButton::clicked, this, [this] { OnGo(); });
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    for (QLineEdit* field : {gameDirEdit_, exportDirEdit_})
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (!running_) OnGo();
+        });
 
 #ifndef Q_OS_WIN
     // No system menu to extend here: the about item lives in the window's context menu.
@@ -104,8 +158,29 @@ QString CDravikDlg::AboutItemText() {
 }
 
 void CDravikDlg::OnInitDialog() {
+    LoadOptions();
     UpdateData(false);
     m_bGameDirChanged = false;
+}
+
+void CDravikDlg::LoadOptions() {
+    if (!settings_) return;
+    m_strGameDir = settings_->value(QStringLiteral("gameDir")).toString();
+    m_strExportDir = settings_->value(QStringLiteral("exportDir")).toString();
+    m_format->setCurrentIndex(
+        settings_->value(QStringLiteral("format")).toString() == QStringLiteral("png") ? 1 : 0);
+    m_skipExisting->setChecked(settings_->value(QStringLiteral("skipExisting"), false).toBool());
+}
+
+void CDravikDlg::SaveOptions() {
+    if (!settings_) return;
+    settings_->setValue(QStringLiteral("gameDir"), m_strGameDir);
+    settings_->setValue(QStringLiteral("exportDir"), m_strExportDir);
+    settings_->setValue(QStringLiteral("format"), m_format->currentIndex() == 1
+                                                      ? QStringLiteral("png")
+                                                      : QStringLiteral("tga"));
+    settings_->setValue(QStringLiteral("skipExisting"), m_skipExisting->isChecked());
+    settings_->sync();
 }
 
 void CDravikDlg::UpdateData(bool saveAndValidate) {
@@ -155,25 +230,125 @@ void CDravikDlg::OnGo() {
     m_strExportDir =
         QString::fromStdString(dravik::WithTrailingSeparator(m_strExportDir.toStdString()));
 
+    SaveOptions();
+
     dravik::RunRequest request;
     request.gameDir = m_strGameDir.toStdString();
     request.exportDir = m_strExportDir.toStdString();
     request.configPath = configPath_;
     request.gameDirChanged = m_bGameDirChanged;
-    const dravik::RunSummary summary = dravik::RunExtraction(ws_, request, [this](int pos) {
-        if (m_progress->value() != pos) m_progress->setValue(pos);
-    });
+    const auto start = std::chrono::steady_clock::now();
+    const dravik::RunSummary summary = RunOffThread(request);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // A refused configuration starts nothing: the packages were not closed, so the next run
     // still has to.
     if (summary.started) m_bGameDirChanged = false;
-    dialogs_.ShowMessage(this, ClosingMessage(summary.imagesWritten, summary.errors));
+    if (closeAfterRun_) {  // the window was closed meanwhile: nothing more to say
+        m_btnGo->setEnabled(true);
+        QDialog::done(*std::exchange(closeAfterRun_, std::nullopt));
+        return;
+    }
+    dialogs_.ShowMessage(this,
+                         ClosingMessage(summary.imagesWritten, summary.errors, summary.cancelled));
+    m_status->setText(SummaryText(summary, seconds));
     m_btnGo->setEnabled(true);
 }
 
+void CDravikDlg::OnCancel() {
+    cancel_ = true;
+    m_btnCancel->setEnabled(false);
+}
+
+void CDravikDlg::done(int result) {
+    // Escape or the close box during a run: the run stops first, then the window closes.
+    if (running_) {
+        closeAfterRun_ = result;
+        OnCancel();
+        return;
+    }
+    QDialog::done(result);
+}
+
+dravik::RunSummary CDravikDlg::RunOffThread(const dravik::RunRequest& request) {
+    running_ = true;
+    cancel_ = false;
+    m_btnGo->hide();
+    m_btnCancel->setEnabled(true);
+    m_btnCancel->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{gameDirEdit_, exportDirEdit_, browseGame_,
+                                                      browseExport_, m_format, m_skipExisting})
+        w->setEnabled(false);
+    m_status->clear();
+
+    ws_.jobs = std::max(1, QThread::idealThreadCount());
+    ws_.format =
+        m_format->currentIndex() == 1 ? dravik::ImageFormat::Png : dravik::ImageFormat::Tga;
+    ws_.skipExisting = m_skipExisting->isChecked();
+    ws_.cancel = &cancel_;
+    // Both callbacks run on the run's thread; they hand values to this one, only as often as
+    // a window can show them.
+    ws_.status =
+        [this, next = std::chrono::steady_clock::time_point()](const dravik::RunStatus& s) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next && s.done != s.total) return;
+            next = now + std::chrono::milliseconds(50);
+            QMetaObject::invokeMethod(
+                this, [this, s] { ShowStatus(s); }, Qt::QueuedConnection);
+        };
+    dravik::Progress progress = [this, last = -1](int pos) mutable {
+        if (pos == last) return;
+        last = pos;
+        QMetaObject::invokeMethod(
+            this,
+            [this, pos] {
+                if (m_progress->value() != pos) m_progress->setValue(pos);
+            },
+            Qt::QueuedConnection);
+    };
+    QFutureWatcher<dravik::RunSummary> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(&runThread_, [this, &request, &progress] {
+        GiveWayToTheWindow();
+        return dravik::RunExtraction(ws_, request, progress);
+    }));
+    loop.exec();
+    const dravik::RunSummary summary = watcher.result();
+    ws_.status = nullptr;
+    ws_.cancel = nullptr;
+
+    running_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{gameDirEdit_, exportDirEdit_, browseGame_,
+                                                      browseExport_, m_format, m_skipExisting})
+        w->setEnabled(true);
+    m_btnCancel->hide();
+    m_btnGo->show();
+    return summary;
+}
+
+void CDravikDlg::ShowStatus(const dravik::RunStatus& s) {
+    if (!running_) return;
+    const QString file =
+        QString::fromStdString(dravik::ImageFileName(s.sequence, s.row, s.column, ws_.format));
+    m_status->setText(
+        tr("%1/%2 个图像，当前：%3，错误：%4").arg(s.done).arg(s.total).arg(file).arg(s.errors));
+}
+
+QString CDravikDlg::SummaryText(const dravik::RunSummary& summary, double seconds) const {
+    const QString text = tr("已导出 %1 个图像（跳过 %2 个，错误 %3 个），用时 %4 秒，每秒 %5 个")
+                             .arg(summary.imagesWritten)
+                             .arg(summary.imagesSkipped)
+                             .arg(summary.errors)
+                             .arg(seconds, 0, 'f', 2)
+                             .arg(seconds > 0 ? summary.imagesWritten / seconds : 0.0, 0, 'f', 0);
+    return summary.cancelled ? tr("已取消。") + text : text;
+}
+
 // "完毕！" alone only for a clean run: errors, a log kept away from the program and a log that
-// could not be written are said.
-QString CDravikDlg::ClosingMessage(int images, int errors) const {
-    QString text = tr("完毕！");
+// could not be written are said. A cancelled run says so instead of "完毕！".
+QString CDravikDlg::ClosingMessage(int images, int errors, bool cancelled) const {
+    QString text = cancelled ? tr("已取消！") : tr("完毕！");
     const QString where = Utf8(log_.path);
     if (errors > 0 && !log_.path.empty())
         text += tr("\n已写出 %1 个图像，记录了 %2 个错误，详见日志：%3")
@@ -190,12 +365,11 @@ QString CDravikDlg::ClosingMessage(int images, int errors) const {
 }
 
 void CDravikDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter is the dialog's default OK command: take the texts over and close.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        UpdateData(true);
-        accept();
-        return;
-    }
+    // Enter runs "Go": a path typed and confirmed must not close the window. Escape and the
+    // close box still close it (done() stops a run first).
+    // The fields' returnPressed runs it; here the key only must not reach the dialog's default
+    // command.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);
 }
 

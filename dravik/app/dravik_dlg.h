@@ -2,12 +2,21 @@
 
 #include <QDialog>
 #include <QString>
+#include <QThreadPool>
+#include <atomic>
 #include <filesystem>
+#include <optional>
+
+#include "dravik/core/run.h"
 
 class DravikDialogs;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSettings;
 
 namespace dravik {
 struct Workspace;
@@ -27,6 +36,11 @@ class CDravikDlg : public QDialog {
 
     CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs, std::filesystem::path configPath,
                LogPlace log, QWidget* parent = nullptr);
+    // The same, remembering the directories and options in `settings` (which outlives the
+    // window): read when the window opens, written by every run that starts.
+    CDravikDlg(dravik::Workspace& ws, DravikDialogs& dialogs, std::filesystem::path configPath,
+               LogPlace log, QSettings* settings, QWidget* parent = nullptr);
+    ~CDravikDlg() override;
 
     // The members and their controls, in the manner of the dialog class library.
     QPushButton* m_btnGo;
@@ -34,6 +48,13 @@ class CDravikDlg : public QDialog {
     QString m_strGameDir;
     QString m_strExportDir;
     bool m_bGameDirChanged = false;
+
+    // Shown in Go's place while a run lasts; stops the run as SIGINT stops dravik-cli.
+    QPushButton* m_btnCancel;
+    QLabel* m_status;     // under the progress bar: images done, current file, errors; the summary
+    QComboBox* m_format;  // TGA or PNG
+    QCheckBox* m_skipExisting;
+    bool IsRunning() const { return running_; }
 
     QLineEdit* GameDirEdit() const { return gameDirEdit_; }
     QLineEdit* ExportDirEdit() const { return exportDirEdit_; }
@@ -46,6 +67,8 @@ class CDravikDlg : public QDialog {
     void OnBrowseGameDir();
     void OnBrowseExportDir();
     void OnGo();
+    void OnCancel();
+    void done(int result) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,12 +80,24 @@ class CDravikDlg : public QDialog {
   private:
     void OnInitDialog();
     static QString AboutItemText();
-    QString ClosingMessage(int images, int errors) const;
+    QString ClosingMessage(int images, int errors, bool cancelled) const;
+    // The run on a thread of its own while this thread's event loop goes on; returns when it
+    // has ended.
+    dravik::RunSummary RunOffThread(const dravik::RunRequest& request);
+    void ShowStatus(const dravik::RunStatus& status);
+    QString SummaryText(const dravik::RunSummary& summary, double seconds) const;
+    void LoadOptions();
+    void SaveOptions();
 
     dravik::Workspace& ws_;
     DravikDialogs& dialogs_;
     std::filesystem::path configPath_;
     LogPlace log_;
+    QSettings* settings_ = nullptr;
+    QThreadPool runThread_;  // the runs' own thread: its priority is lowered for them
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+    std::optional<int> closeAfterRun_;  // the window was closed during the run
     QLineEdit* gameDirEdit_;
     QLineEdit* exportDirEdit_;
     QPushButton* browseGame_;

@@ -1,5 +1,6 @@
 #include "dravik/core/index.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -76,6 +77,25 @@ size_t CacheFile::ReadAt(uint64_t position, void* destination, size_t size) {
     return std::fread(destination, 1, size, file_);
 }
 
+size_t CacheFile::ReadUnbuffered(uint64_t position, void* destination, size_t size) {
+#ifdef _WIN32
+    return ReadAt(position, destination, size);
+#else
+    if (!file_ || size == 0 || position >= size_) return 0;
+    // Every buffered read seeks first, so reading beside the buffer loses nothing.
+    const int fd = ::fileno(file_);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(destination) + done, size - done,
+                                  off_t(position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+#endif
+}
+
 std::optional<Failure> CheckDatMagic(CacheFile& dat) {
     uint8_t head[8] = {};
     dat.ReadAt(0, head, sizeof head);
@@ -85,6 +105,17 @@ std::optional<Failure> CheckDatMagic(CacheFile& dat) {
 
 IndexWalk::IndexWalk(const WPackages& packages) : packages_(packages) {}
 IndexWalk::~IndexWalk() = default;
+
+int64_t IndexWalk::CountImages(const std::filesystem::path& hdrPath) {
+    static const WPackages kNone;
+    IndexWalk walk(kNone);
+    walk.palettes_ = false;
+    if (walk.Open(hdrPath) || walk.CheckMagic() || walk.ReadIndex()) return 0;
+    int64_t count = 0;
+    WalkItem item;
+    while (walk.Next(item)) ++count;
+    return count;
+}
 
 std::optional<Failure> IndexWalk::Open(const std::filesystem::path& hdrPath) {
     if (!hdr_.Open(hdrPath)) return Failure(Msg::OpenFails, kd::PathToUtf8(hdrPath));
@@ -236,9 +267,12 @@ void IndexWalk::ReadEntry(const Slot& slot, int32_t sequence) {
     for (size_t k = 0; k < count; ++k) cells_[k] = kd::LoadU32(raw + k * 4);
 
     EntryPalette palette{};
-    WFile file(packages_);
-    const PaletteLookup lookup = LoadEntryPalette(info, file, palette);
-    if (lookup.failure) Say(*lookup.failure);
+    PaletteLookup lookup;
+    if (palettes_) {
+        WFile file(packages_);
+        lookup = LoadEntryPalette(info, file, palette);
+        if (lookup.failure) Say(*lookup.failure);
+    }
     // Also when one side is huge and the other 0: there is nothing to visit.
     if (count == 0) return;
     sequence_ = sequence;

@@ -34,6 +34,9 @@ class CacheFile {
     uint64_t Size() const { return size_; }
     // Bytes actually read: fewer than `size` past the end of the file.
     size_t ReadAt(uint64_t position, void* destination, size_t size);
+    // The same without the stream's buffer: one system call for a block that is read once
+    // (an image record), instead of a seek, a buffer fill and a copy.
+    size_t ReadUnbuffered(uint64_t position, void* destination, size_t size);
 
   private:
     std::FILE* file_ = nullptr;
@@ -60,6 +63,8 @@ class IndexWalk {
   public:
     // Palettes are looked up in `packages` as each entry is reached.
     explicit IndexWalk(const WPackages& packages);
+    // A walk that only counts: no palette is looked up, every item's palette is all zero.
+    static int64_t CountImages(const std::filesystem::path& hdrPath);
     ~IndexWalk();
     IndexWalk(const IndexWalk&) = delete;
     IndexWalk& operator=(const IndexWalk&) = delete;
@@ -95,6 +100,7 @@ class IndexWalk {
     void Hand(WalkItem& item, bool withImage);
 
     const WPackages& packages_;
+    bool palettes_ = true;
     CacheFile hdr_;
     uint8_t head_[12] = {};
     std::unique_ptr<uint8_t[]> slots_;

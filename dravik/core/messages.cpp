@@ -56,13 +56,16 @@ constexpr Entry kTable[] = {
     {Msg::CreateFails, E, "create \"%s\" fails."},
     {Msg::WriteFails, E, "write \"%s\" fails."},
     {Msg::OutOfMemory, E, "Out of memory: the run stops here."},
+    {Msg::FilePng, I, "File:\"%.8d_%.4d_%.4d.png\""},
+    {Msg::PngNoPixels, E, "Image record at %u has no pixels: no PNG is written."},
+    {Msg::Cancelled, I, "Cancelled."},
 };
 
 constexpr bool TableInOrder() {
     size_t k = 0;
     for (const Entry& e : kTable)
         if (size_t(e.code) != k++) return false;
-    return k == size_t(Msg::OutOfMemory) + 1;
+    return k == size_t(Msg::Cancelled) + 1;
 }
 static_assert(TableInOrder(), "one table entry per code, in the order of the enum");
 

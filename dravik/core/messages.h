@@ -52,6 +52,10 @@ enum class Msg : uint8_t {
     WriteFails,
     // The run as a whole.
     OutOfMemory,
+    // Added with PNG output and cancelling.
+    FilePng,
+    PngNoPixels,
+    Cancelled,
 };
 
 enum class Severity : uint8_t { Info, Error };

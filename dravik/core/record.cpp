@@ -119,6 +119,12 @@ bool GrowBuffer::Grow(size_t need) {
     return true;
 }
 
+bool RecordHasOwnPalette(std::span<const uint8_t> body) {
+    if (body.size() < size_t(kBodyHeader) + 4) return true;
+    const int64_t tableAtHeader = kBodyHeader + int64_t(kd::LoadS32(body.data() + 12)) * 4;
+    return kd::LoadU32(body.data() + kBodyHeader) != tableAtHeader;
+}
+
 std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
                                     DecodeScratch& scratch, int64_t maxPixels,
                                     ImageHeader& header) {
@@ -143,8 +149,7 @@ std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPa
     if (H > 0) {
         // The palette rule: a first row offset that points right behind a table at 16 means
         // the image has no palette of its own.
-        const int64_t tableAtHeader = kBodyHeader + int64_t(H) * 4;
-        const bool bare = L >= kBodyHeader + 4 && kd::LoadU32(rec + kBodyHeader) == tableAtHeader;
+        const bool bare = !RecordHasOwnPalette(body);
         const int64_t tableAt = bare ? kBodyHeader : kBodyHeader + kPaletteBytes;
         if (tableAt + int64_t(H) * 4 > L)
             return Failure(bare ? Msg::RowTablePastRecord : Msg::RowTableAndPalettePastRecord, L);

@@ -52,6 +52,10 @@ struct DecodeScratch {
 std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
                                     DecodeScratch& scratch, int64_t maxPixels, ImageHeader& header);
 
+// Whether a record body (its header readable) carries a palette of its own rather than
+// taking its entry's: the palette rule of DecodeRecord.
+bool RecordHasOwnPalette(std::span<const uint8_t> body);
+
 // The same with the two buffers given apart.
 std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPalette& palette,
                                     GrowBuffer& rowTable, GrowBuffer& pixels, int64_t maxPixels,

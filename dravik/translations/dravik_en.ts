@@ -89,6 +89,34 @@ Log: %1</translation>
         <translation>
 The log could not be written and is incomplete: %1</translation>
     </message>
+    <message>
+        <source>取消</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>跳过已有文件</source>
+        <translation>Skip existing files</translation>
+    </message>
+    <message>
+        <source>%1/%2 个图像，当前：%3，错误：%4</source>
+        <translation>%1/%2 images, now %3, errors: %4</translation>
+    </message>
+    <message>
+        <source>已导出 %1 个图像（跳过 %2 个，错误 %3 个），用时 %4 秒，每秒 %5 个</source>
+        <translation>Exported %1 images (%2 skipped, %3 errors) in %4 s, %5 images/s</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled. </translation>
+    </message>
+    <message>
+        <source>已取消！</source>
+        <translation>Cancelled!</translation>
+    </message>
 </context>
 <context>
     <name>UiLanguage</name>

@@ -4,13 +4,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTimer>
 #include <QTranslator>
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include "tests/support/dravik_test_util.h"
 #include "tests/support/english_check.h"
 #include "tests/support/lupdate.h"
+#include "tests/support/png_reader.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -444,6 +451,204 @@ TEST(DravikCommandLine, HelpVersionAndABadOption) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.lang << ":\n" << r.err;
         if (!*c.out) EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A game whose run lasts long enough to be watched: 16 images an entry.
+QString MakeLargeGame(const fs::path& game, int entryCount = 20, int w = 160, int h = 120) {
+    std::vector<CacheEntry> entries;
+    for (int e = 0; e < entryCount; ++e) {
+        CacheEntry entry{WeaponInfo(1), 4, 4, {}, {}};
+        for (int c = 0; c < 16; ++c) {
+            std::vector<CachePixel> px(size_t(w * h));
+            for (size_t i = 0; i < px.size(); ++i)
+                px[i] = {uint8_t(i % 7 ? 32 : 0), uint8_t((i * 13 + size_t(e + c)) % 256)};
+            entry.Cells.push_back(CacheImage::Encode(w, h, px));
+        }
+        entries.push_back(std::move(entry));
+    }
+    WriteCache(game, BuildCache(entries));
+    WriteZipPackage(game / "mypal.wdf", {{"mypal/weapon/1.pal", BuildPal({{}, {0, 0, 255}})}});
+    return QString::fromStdString(game.string());
+}
+
+// Samples the window every few milliseconds while a run lasts: the longest wait of its event
+// loop, and what Go, Cancel and the status line showed.
+struct RunWatcher {
+    QTimer timer;
+    std::chrono::steady_clock::time_point last;
+    std::chrono::steady_clock::duration longest{};
+    int ticks = 0;
+    bool goShown = false, cancelShown = false;
+    QStringList statuses;
+
+    explicit RunWatcher(CDravikDlg& dlg, std::function<void(int)> atTick = {}) {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this, &dlg, atTick] {
+            const auto now = std::chrono::steady_clock::now();
+            if (ticks++ > 0) longest = std::max(longest, now - last);
+            last = now;
+            if (!dlg.IsRunning()) return;
+            goShown = goShown || dlg.m_btnGo->isVisible();
+            cancelShown = cancelShown || (dlg.m_btnCancel->isVisible() &&
+                                          dlg.m_btnCancel->text() == QStringLiteral("取消"));
+            if (statuses.isEmpty() || statuses.back() != dlg.m_status->text())
+                statuses << dlg.m_status->text();
+            if (atTick) atTick(ticks);
+        });
+        last = std::chrono::steady_clock::now();
+        timer.start();
+    }
+};
+
+// The run goes off the window's thread: the event loop keeps turning (never more than 50 ms
+// between two turns), Cancel stands in Go's place, and the status line follows the images.
+// On a machine whose cores other processes keep busy, a wait can come from the scheduler
+// alone: a window that blocks its loop fails every one of three runs, a passing one may need
+// a second.
+TEST_F(DravikDlgTest, WindowAnswersWhileARunLasts) {
+    dlg->show();
+    dlg->GameDirEdit()->setText(MakeLargeGame(dir.Path() / "game", 40));
+    dlg->ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+    std::unique_ptr<RunWatcher> watching;
+    std::vector<double> longest;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fs::remove_all(dir.Path() / "out");
+        dialogs.messages.clear();
+        watching = std::make_unique<RunWatcher>(*dlg);
+        dlg->m_btnGo->click();
+        watching->timer.stop();
+        longest.push_back(std::chrono::duration<double, std::milli>(watching->longest).count());
+        if (watching->longest <= std::chrono::milliseconds(50)) break;
+    }
+    const RunWatcher& watch = *watching;
+
+    RecordProperty(
+        "longest_wait_us",
+        int(std::chrono::duration_cast<std::chrono::microseconds>(watch.longest).count()));
+    EXPECT_GT(watch.ticks, 5) << "the event loop did not turn during the run";
+    EXPECT_LE(watch.longest, std::chrono::milliseconds(50))
+        << testing::PrintToString(longest) << " ms";
+    EXPECT_FALSE(watch.goShown);
+    EXPECT_TRUE(watch.cancelShown);
+    EXPECT_TRUE(dlg->m_btnGo->isVisible() && dlg->m_btnGo->isEnabled());
+    EXPECT_FALSE(dlg->m_btnCancel->isVisible());
+    const QRegularExpression running(
+        QStringLiteral(R"(^(\d+)/640 个图像，当前：000000\d\d_000\d_000\d\.tga，错误：0$)"));
+    int shown = 0;
+    for (const QString& s : watch.statuses)
+        if (running.match(s).hasMatch()) ++shown;
+    EXPECT_GT(shown, 0) << watch.statuses.join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("完毕！")});
+    EXPECT_TRUE(dlg->m_status->text().startsWith(
+        QStringLiteral("已导出 640 个图像（跳过 0 个，错误 0 个），用时 ")))
+        << dlg->m_status->text().toStdString();
+    EXPECT_EQ(fs::file_size(dir.Path() / "out" / "00000039_0003_0003.tga"), 18u + 160 * 120 * 4);
+}
+
+// Cancel stops the run as SIGINT stops dravik-cli; so do Escape and the close box, which then
+// close the window.
+TEST_F(DravikDlgTest, CancelStopsTheRun) {
+    // 1,600 small images: the run outlasts the first turns of the event loop by far.
+    const QString game = MakeLargeGame(dir.Path() / "game", 100, 48, 32);
+    struct Case {
+        const char* name;
+        std::function<void(CDravikDlg&)> stop;
+        bool closes;
+    } cases[] = {
+        {"cancel", [](CDravikDlg& d) { d.m_btnCancel->click(); }, false},
+        {"escape",
+         [](CDravikDlg& d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &esc);
+         },
+         true},
+        {"close_box", [](CDravikDlg& d) { d.close(); }, true},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        fs::remove_all(dir.Path() / "out");
+        const size_t before = Log().size();
+        dlg->show();
+        dlg->GameDirEdit()->setText(game);
+        dlg->ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+        bool stopped = false;
+        RunWatcher watch(*dlg, [&](int) {
+            if (!stopped && fs::exists(dir.Path() / "out")) {
+                stopped = true;
+                c.stop(*dlg);
+            }
+        });
+        dlg->m_btnGo->click();
+        watch.timer.stop();
+        ASSERT_TRUE(stopped) << c.name;
+        const auto lines = Log();
+        ASSERT_GT(lines.size(), before) << c.name;
+        EXPECT_EQ(lines.back(), "[LOG] Cancelled.") << c.name;
+        EXPECT_LT(std::count(lines.begin(), lines.end(), "[LOG] File:\"00000099_0003_0003.tga\""),
+                  1)
+            << c.name;
+        EXPECT_EQ(dlg->isVisible(), !c.closes) << c.name;
+        if (c.closes) {
+            EXPECT_TRUE(dialogs.messages.empty()) << c.name;
+        } else {
+            EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("已取消！")});
+            EXPECT_TRUE(dlg->m_status->text().startsWith(QStringLiteral("已取消。已导出 ")));
+        }
+    }
+}
+
+// Enter in a directory field runs "Go" and keeps the window open.
+TEST_F(DravikDlgTest, EnterInADirectoryFieldRunsGo) {
+    dlg->show();
+    dlg->GameDirEdit()->setText(MakeGame("game"));
+    dlg->ExportDirEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+    for (QLineEdit* field : {dlg->GameDirEdit(), dlg->ExportDirEdit()}) {
+        dialogs.messages.clear();
+        dlg->activateWindow();
+        field->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("完毕！")});
+    }
+    EXPECT_TRUE(fs::exists(dir.Path() / "out" / "00000001_0000_0000.tga"));
+}
+
+// The directories, the format and "skip existing" are remembered for the next window.
+TEST_F(DravikDlgTest, OptionsAreRememberedBetweenRuns) {
+    QSettings settings(QString::fromStdString((dir.Path() / "dravik.ini").string()),
+                       QSettings::IniFormat);
+    const QString game = MakeGame("game"),
+                  out = QString::fromStdString((dir.Path() / "out").string());
+    {
+        CDravikDlg first(app.Workspace(), dialogs, app.ConfigPath(), app.Log(), &settings);
+        EXPECT_TRUE(first.GameDirEdit()->text().isEmpty());
+        EXPECT_EQ(first.m_format->currentText(), QStringLiteral("TGA"));
+        EXPECT_FALSE(first.m_skipExisting->isChecked());
+        first.GameDirEdit()->setText(game);
+        first.ExportDirEdit()->setText(out);
+        first.m_format->setCurrentIndex(1);
+        first.m_skipExisting->setChecked(true);
+        first.m_btnGo->click();
+        EXPECT_TRUE(first.m_status->text().startsWith(QStringLiteral("已导出 2 个图像（跳过 0 个")))
+            << first.m_status->text().toStdString();
+        const auto png = kd::ReadWholeFile(dir.Path() / "out" / "00000001_0000_0000.png");
+        EXPECT_EQ(DecodePng(png).width, 2);
+        first.m_btnGo->click();  // everything is there now
+        EXPECT_TRUE(first.m_status->text().startsWith(QStringLiteral("已导出 0 个图像（跳过 2 个")))
+            << first.m_status->text().toStdString();
+    }
+    CDravikDlg second(app.Workspace(), dialogs, app.ConfigPath(), app.Log(), &settings);
+    EXPECT_EQ(second.GameDirEdit()->text(), game + "/");
+    EXPECT_EQ(second.ExportDirEdit()->text(), out + "/");
+    EXPECT_EQ(second.m_format->currentText(), QStringLiteral("PNG"));
+    EXPECT_TRUE(second.m_skipExisting->isChecked());
+    EXPECT_FALSE(second.m_bGameDirChanged);
 }
 
 }  // namespace

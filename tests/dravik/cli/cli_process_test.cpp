@@ -276,7 +276,10 @@ TEST_F(CliProcessTest, OutputIsTheSameUnderEveryLocale) {
         ASSERT_TRUE(help.finished && bad.finished && run.finished);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        seen.push_back({help.out, bad.err, run.out, run.err});
+        // The summary's time and rate differ from run to run, never by locale.
+        const std::string err = std::regex_replace(
+            run.err, std::regex(R"( in [0-9.]+ s, [0-9]+ images/s)"), " in T s, R images/s");
+        seen.push_back({help.out, bad.err, run.out, err});
     }
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[0]);
     EXPECT_NE(seen[0][1].find("unknown option '--bogus'"), std::string::npos) << seen[0][1];

@@ -1,0 +1,45 @@
+// Writes a cache for measuring whole dravik-cli runs: DIR/v3d_cache/v3d.hdr and v3d.dat and
+// DIR/mypal.wdf. ENTRIES entries of COLUMNS x ROWS images of SIDE x SIDE pixels, every pixel
+// opaque and its own literal, so that a record holds about one byte a pixel (SIDE 250 makes
+// records of ~64 kB: 16,800 of them fill 1 GiB).
+// Usage: dravik_make_cache DIR ENTRIES COLUMNS ROWS SIDE
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "builders/cache_builder.h"
+#include "builders/cache_package.h"
+
+using namespace fixture;
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fputs("Usage: dravik_make_cache DIR ENTRIES COLUMNS ROWS SIDE\n", stderr);
+        return 1;
+    }
+    const std::filesystem::path dir = argv[1];
+    const int entries = std::atoi(argv[2]), columns = std::atoi(argv[3]), rows = std::atoi(argv[4]),
+              side = std::atoi(argv[5]);
+    std::vector<CacheImage> images;
+    for (int k = 0; k < 8; ++k) {
+        std::vector<CachePixel> px(size_t(side * side));
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = {32, uint8_t((i * 7 + i / size_t(side) * 3 + size_t(k)) % 251 + 1)};
+        images.push_back(CacheImage::Encode(side, side, px));
+    }
+    std::vector<CacheEntry> list;
+    for (int e = 0; e < entries; ++e) {
+        CacheEntry entry{WeaponInfo(e % 4), columns, rows, {}, {}};
+        for (int c = 0; c < columns * rows; ++c) entry.Cells.push_back(images[size_t(e + c) % 8]);
+        list.push_back(std::move(entry));
+    }
+    WriteCache(dir, BuildCache(list));
+    std::vector<PalColour> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+    std::map<std::string, Bytes> pals;
+    for (int w = 0; w < 4; ++w)
+        pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
+    WriteZipPackage(dir / "mypal.wdf", pals);
+    return 0;
+}
