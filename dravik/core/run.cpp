@@ -170,12 +170,15 @@ class Pool {
         threads_.clear();  // joins
     }
     void Submit(Task& task) {
+        bool wake;
         {
             std::lock_guard lock(mutex_);
             task.ready = false;
             queue_.push_back(&task);
+            wake = idle_ > 0;
         }
-        work_.notify_one();
+        // A wake-up costs a system call: only a thread that sleeps needs one.
+        if (wake) work_.notify_one();
     }
     void MarkReady(Task& task) {
         std::lock_guard lock(mutex_);
@@ -183,7 +186,9 @@ class Pool {
     }
     void Wait(Task& task) {
         std::unique_lock lock(mutex_);
+        waitingFor_ = &task;
         done_.wait(lock, [&] { return task.ready; });
+        waitingFor_ = nullptr;
     }
     bool Ready(Task& task) {
         std::lock_guard lock(mutex_);
@@ -198,7 +203,9 @@ class Pool {
             Task* task;
             {
                 std::unique_lock lock(mutex_);
+                ++idle_;
                 work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                --idle_;
                 if (queue_.empty()) return;
                 task = queue_.front();
                 queue_.pop_front();
@@ -215,11 +222,13 @@ class Pool {
                     task->outOfMemory = true;  // rethrown where the log reaches it
                 }
             }
+            bool wake;
             {
                 std::lock_guard lock(mutex_);
                 task->ready = true;
+                wake = task == waitingFor_;
             }
-            done_.notify_all();
+            if (wake) done_.notify_one();
         }
     }
 
@@ -227,6 +236,8 @@ class Pool {
     std::mutex mutex_;
     std::condition_variable work_, done_;
     std::deque<Task*> queue_;
+    int idle_ = 0;                      // threads asleep on work_
+    const Task* waitingFor_ = nullptr;  // what the log sleeps on
     bool stop_ = false;
     std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
