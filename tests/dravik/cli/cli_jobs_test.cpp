@@ -13,6 +13,7 @@
 #include "builders/cache_package.h"
 #include "dravik/cli/cli.h"
 #include "kd/le.h"
+#include "tests/dravik/cli/cli_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dravik_test_util.h"
 #include "tests/support/png_reader.h"
@@ -22,34 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args, const fs::path& programDir) {
-    std::FILE* out = std::tmpfile();
-    std::ostringstream err;
-    const int code = DravikCli(args, programDir, out, err);
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-    std::fclose(out);
-    return {code, text, err.str()};
-}
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string LastLine(const std::string& text) {
     const size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
@@ -138,7 +111,7 @@ struct MixedGame {
     CliRun Run(std::vector<std::string> args, const std::string& out) {
         args.push_back(game.string());
         args.push_back((dir.Path() / out).string());
-        return Cli(args, dir.Path());
+        return RunCli(args, dir.Path());
     }
     fs::path Path(const std::string& name) const { return dir.Path() / name; }
 };
@@ -321,7 +294,7 @@ TEST(DravikJobs, SkipExistingKeepsFilesOfTheRightSizeOnly) {
 TEST(DravikJobs, SummaryCountsTheRun) {
     MixedGame g(8);
     const CliRun r = g.Run({"--jobs", "2"}, "out");
-    const auto lines = Split(r.out);
+    const auto lines = SplitLines(r.out);
     const size_t errors = Matching(lines, "[ERROR]").size();
     const size_t files = Folder(g.Path("out")).size();
     EXPECT_EQ(LastLine(r.err).rfind("Exported " + std::to_string(files) + " images (0 skipped, " +
@@ -343,17 +316,17 @@ TEST(DravikJobs, SummaryCountsTheRun) {
 TEST(DravikJobs, ListAgreesWithTheLogOfARun) {
     MixedGame g(10);
     const CliRun run = g.Run({"--jobs", "1"}, "out");
-    const CliRun list = Cli({"--list", g.game.string()}, g.dir.Path());
+    const CliRun list = RunCli({"--list", g.game.string()}, g.dir.Path());
     EXPECT_EQ(list.code, 2) << list.err;
     EXPECT_FALSE(fs::exists(g.Path("game") / "out"));
     // The run's File and KeyX lines, for the images whose record could be read.
     std::vector<std::string> fromRun, fromList;
-    const auto lines = Split(run.out);
+    const auto lines = SplitLines(run.out);
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].rfind("[LOG] File:", 0) == 0 && lines[i + 1].rfind("[LOG] KeyX:", 0) == 0)
             fromRun.push_back(lines[i].substr(12, 22) + " " + lines[i + 1].substr(6));
     std::map<std::string, int> palettes;
-    for (const std::string& l : Split(list.out)) {
+    for (const std::string& l : SplitLines(list.out)) {
         const auto j = nlohmann::json::parse(l);
         char text[160];
         std::snprintf(text, sizeof text, "%s KeyX:%d, KeyY:%d, Width:%d, Height:%d",
@@ -388,9 +361,9 @@ TEST(DravikJobs, SignalCancelsTheRun) {
     }
     WriteCache(game, BuildCache(entries));
     const fs::path full = dir.Path() / "full.log";
-    ASSERT_EQ(Cli({"--jobs", "1", "--quiet", "--log", full.string(), game.string(),
-                   (dir.Path() / "full").string()},
-                  dir.Path())
+    ASSERT_EQ(RunCli({"--jobs", "1", "--quiet", "--log", full.string(), game.string(),
+                      (dir.Path() / "full").string()},
+                     dir.Path())
                   .code,
               2);  // mypal.wdf is missing
     const std::string fullLog = ReadText(full);

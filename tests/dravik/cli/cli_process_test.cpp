@@ -9,6 +9,7 @@
 #include "builders/cache_builder.h"
 #include "builders/cache_package.h"
 #include "dravik/cli/cli.h"
+#include "tests/dravik/cli/cli_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dravik_test_util.h"
 
@@ -21,16 +22,6 @@ namespace {
 CacheImage Solid(int32_t w, int32_t h) {
     std::vector<CachePixel> px(size_t(w * h), {32, 1});
     return CacheImage::Encode(w, h, px);
-}
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class CliProcessTest : public testing::Test {
@@ -149,7 +140,7 @@ TEST_F(CliProcessTest, ImageThatCannotBeWrittenIsAWriteError) {
     const ChildRun r = Run({game.string(), exportDir}, {.fileSizeLimit = 1000});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     const std::string path = exportDir + "/00000000_0000_0000.tga";
-    EXPECT_EQ(Matching(Split(r.out), "[ERROR]"),
+    EXPECT_EQ(Matching(SplitLines(r.out), "[ERROR]"),
               std::vector<std::string>{"[ERROR] write \"" + path + "\" fails."});
     EXPECT_TRUE(fs::is_empty(exportDir));
 }

@@ -6,17 +6,13 @@
 
 #include "builders/cache_builder.h"
 #include "builders/cache_package.h"
+#include "tests/dravik/cli/cli_run.h"
 #include "tests/support/dravik_test_util.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
 
 class DravikCliTest : public testing::Test {
   protected:
@@ -27,18 +23,7 @@ class DravikCliTest : public testing::Test {
         WriteCache(game, BuildCache({{WeaponInfo(2), 2, 1, {bare, bare}, {}}}));
         WriteZipPackage(game / "mypal.wdf", {{"mypal/weapon/2.pal", BuildPal({{}, {255, 0, 0}})}});
     }
-    CliRun Cli(std::vector<std::string> args) {
-        std::FILE* out = std::tmpfile();
-        std::ostringstream err;
-        const int code = DravikCli(args, dir.Path(), out, err);
-        std::fflush(out);
-        std::rewind(out);
-        std::string text;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-        std::fclose(out);
-        return {code, text, err.str()};
-    }
+    CliRun Cli(std::vector<std::string> args) { return RunCli(args, dir.Path()); }
     void WriteConfig(const fs::path& at, const std::string& text) {
         kd::WriteWholeFile(at, std::vector<uint8_t>(text.begin(), text.end()));
     }
