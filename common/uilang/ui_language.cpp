@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 
 namespace kd {
 namespace {
@@ -109,6 +110,17 @@ StartRequest ReadCommandLine(const QStringList& arguments, const ProgramInfo& pr
     }
     request.Arguments = parser.positionalArguments();
     return request;
+}
+
+QTranslator* InstallRequestedLanguage(const QStringList& arguments, const QString& englishQm) {
+    return InstallLanguage(RequestedLanguage(arguments, LanguageOfLocale(QLocale::system())),
+                           englishQm);
+}
+
+int AnswerCommandLine(const StartRequest& start) {
+    std::fputs(start.Out.toLocal8Bit().constData(), stdout);
+    std::fputs(start.Err.toLocal8Bit().constData(), stderr);
+    return std::fflush(stdout) == 0 ? *start.ExitCode : 1;
 }
 
 }  // namespace kd

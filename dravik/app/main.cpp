@@ -21,19 +21,6 @@ kd::ProgramInfo Program() {
             {}};
 }
 
-// The texts a command line asked for, and its exit code.
-int Answer(const kd::StartRequest& start) {
-    std::fputs(start.Out.toLocal8Bit().constData(), stdout);
-    std::fputs(start.Err.toLocal8Bit().constData(), stderr);
-    return std::fflush(stdout) == 0 ? *start.ExitCode : 1;
-}
-
-// The desktop's language unless the command line names one.
-void InstallLanguage(const QStringList& arguments) {
-    kd::InstallLanguage(kd::RequestedLanguage(arguments, kd::LanguageOfLocale(QLocale::system())),
-                        kEnglish);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,15 +32,17 @@ int main(int argc, char** argv) {
         // application exists.
         if (kd::AsksForText(given)) {
             QCoreApplication app(argc, argv);
-            InstallLanguage(QCoreApplication::arguments());
-            return Answer(kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
+            kd::InstallRequestedLanguage(QCoreApplication::arguments(), kEnglish);
+            return kd::AnswerCommandLine(
+                kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
         }
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Dravik"));
         QApplication::setWindowIcon(DravikIcon());
-        InstallLanguage(QApplication::arguments());
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.kromby.Dravik"));
+        kd::InstallRequestedLanguage(QApplication::arguments(), kEnglish);
         const kd::StartRequest start = kd::ReadCommandLine(QApplication::arguments(), Program());
-        if (start.ExitCode) return Answer(start);
+        if (start.ExitCode) return kd::AnswerCommandLine(start);
         QtDravikDialogs dialogs;
         CDravikApp theApp(dialogs,
                           kd::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <cstdio>
 
 #include "kd/file_io.h"
 #include "kd/ui_language.h"
@@ -18,19 +17,6 @@ kd::ProgramInfo Program() {
             QCoreApplication::translate("KrombyApp", "启动时打开的精灵文件（.was、.wap、.tcp）")};
 }
 
-// The texts a command line asked for, and its exit code.
-int Answer(const kd::StartRequest& start) {
-    std::fputs(start.Out.toLocal8Bit().constData(), stdout);
-    std::fputs(start.Err.toLocal8Bit().constData(), stderr);
-    return std::fflush(stdout) == 0 ? *start.ExitCode : 1;
-}
-
-// The desktop's language unless the command line names one.
-void InstallLanguage(const QStringList& arguments) {
-    kd::InstallLanguage(kd::RequestedLanguage(arguments, kd::LanguageOfLocale(QLocale::system())),
-                        kEnglish);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,18 +26,20 @@ int main(int argc, char** argv) {
     // exists.
     if (kd::AsksForText(given)) {
         QCoreApplication app(argc, argv);
-        InstallLanguage(QCoreApplication::arguments());
-        return Answer(kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
+        kd::InstallRequestedLanguage(QCoreApplication::arguments(), kEnglish);
+        return kd::AnswerCommandLine(kd::ReadCommandLine(QCoreApplication::arguments(), Program()));
     }
     QApplication app(argc, argv);
     // The title goes to the message boxes; it is deliberately not the display name, which some
     // platforms append to every window caption.
     QApplication::setApplicationName(QString::fromStdString(kApplicationTitle));
+    // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kromby.Kromby"));
     // Qt's own file dialogs and buttons speak the program's language. Without the translation
     // files they stay in English, which is no reason not to start.
-    InstallLanguage(QApplication::arguments());
+    kd::InstallRequestedLanguage(QApplication::arguments(), kEnglish);
     const kd::StartRequest start = kd::ReadCommandLine(QApplication::arguments(), Program());
-    if (start.ExitCode) return Answer(start);
+    if (start.ExitCode) return kd::AnswerCommandLine(start);
 
     std::vector<std::string> arguments;
     for (const QString& a : start.Arguments) arguments.push_back(a.toStdString());

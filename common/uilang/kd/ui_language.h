@@ -51,4 +51,11 @@ struct StartRequest {
 // Reads the arguments (the program's name first, Qt's own options already taken out).
 StartRequest ReadCommandLine(const QStringList& arguments, const ProgramInfo& program);
 
+// The language `--lang` names in the arguments, else the desktop's, installed as InstallLanguage.
+QTranslator* InstallRequestedLanguage(const QStringList& arguments, const QString& englishQm);
+
+// Prints the texts a command line asked for; returns its exit status (1 where standard output
+// could not take them).
+int AnswerCommandLine(const StartRequest& start);
+
 }  // namespace kd
