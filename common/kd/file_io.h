@@ -47,7 +47,7 @@ struct ReadBounds {
     // Read and shown to `wantRest` first, so that a file of the wrong kind costs `headBytes`
     // whatever its size; when it answers false `out` holds just the head (or the shorter file).
     size_t headBytes = 0;
-    std::function<bool(std::span<const uint8_t> head)> wantRest;
+    std::function<bool(std::span<const uint8_t> head)> wantRest = {};
 };
 
 // Reads a regular file of at most `bounds.maxBytes` bytes. Anything else (a directory, a

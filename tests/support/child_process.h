@@ -24,7 +24,7 @@ struct ChildOptions {
     std::string stdoutPath = "/dev/null";
     std::string stderrPath = "/dev/null";
     // "NAME=value" entries that replace or join this process's environment in the child.
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = {};
 };
 
 // This process's environment with `changes` ("NAME=value") applied.

@@ -449,7 +449,9 @@ TEST(DravikCommandLine, HelpVersionAndABadOption) {
         EXPECT_EQ(r.exitCode, c.code) << c.lang << " " << r.err;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << c.lang << ":\n" << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.lang << ":\n" << r.err;
-        if (!*c.out) EXPECT_TRUE(r.out.empty()) << r.out;
+        if (!*c.out) {
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
     }
 }
 

@@ -83,8 +83,11 @@ TEST_F(WindowTextsTest, EveryCaptionLabelButtonMenuAndHintIsTranslated) {
     TMainForm& m = *app.MainForm;
     const std::vector<QString> texts = EveryShownText(app);
 
-    for (const QString& t : texts)
-        if (!t.isEmpty()) EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();
+    for (const QString& t : texts) {
+        if (!t.isEmpty()) {
+            EXPECT_TRUE(BracketingTranslator::Bracketed(t)) << t.toStdString();
+        }
+    }
     // Numbers and the version are filled in after translation.
     EXPECT_EQ(m.windowTitle(), "‹Kromby 2.0 正式版›");
     EXPECT_EQ(m.Panels[1]->text(), "‹精灵数: 1›");
