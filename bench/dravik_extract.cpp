@@ -19,8 +19,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "builders/cache_builder.h"
-#include "builders/cache_package.h"
+#include "bench/bench_game.h"
 #include "dravik/core/log.h"
 #include "dravik/core/record.h"
 #include "dravik/core/run.h"
@@ -68,21 +67,7 @@ struct Fixture {
     Fixture() {
         std::vector<CacheImage> images;
         for (int i = 0; i < 16; ++i) images.push_back(SpriteImage(i));
-        std::vector<CacheEntry> entries;
-        for (int e = 0; e < kEntries; ++e) {
-            CacheEntry entry{WeaponInfo(e % 4), kColumns, kRows, {}, {}};
-            for (int c = 0; c < kColumns * kRows; ++c)
-                entry.Cells.push_back(images[size_t((e + c) % 16)]);
-            entries.push_back(std::move(entry));
-        }
-        WriteCache(root / "game", BuildCache(entries));
-        std::vector<PalColour> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-        std::map<std::string, Bytes> pals;
-        for (int w = 0; w < 4; ++w)
-            pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
-        WriteZipPackage(root / "game" / "mypal.wdf", pals);
+        WriteBenchGame(root / "game", images, kEntries, kColumns, kRows);
     }
     ~Fixture() {
         std::error_code ec;

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "builders/cache_builder.h"
-#include "builders/cache_package.h"
+#include "bench/bench_game.h"
 
 using namespace fixture;
 
@@ -27,19 +26,6 @@ int main(int argc, char** argv) {
             px[i] = {32, uint8_t((i * 7 + i / size_t(side) * 3 + size_t(k)) % 251 + 1)};
         images.push_back(CacheImage::Encode(side, side, px));
     }
-    std::vector<CacheEntry> list;
-    for (int e = 0; e < entries; ++e) {
-        CacheEntry entry{WeaponInfo(e % 4), columns, rows, {}, {}};
-        for (int c = 0; c < columns * rows; ++c) entry.Cells.push_back(images[size_t(e + c) % 8]);
-        list.push_back(std::move(entry));
-    }
-    WriteCache(dir, BuildCache(list));
-    std::vector<PalColour> colours(256);
-    for (int i = 0; i < 256; ++i)
-        colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    std::map<std::string, Bytes> pals;
-    for (int w = 0; w < 4; ++w)
-        pals["mypal/weapon/" + std::to_string(w) + ".pal"] = BuildPal(colours);
-    WriteZipPackage(dir / "mypal.wdf", pals);
+    WriteBenchGame(dir, images, entries, columns, rows);
     return 0;
 }
