@@ -2,8 +2,10 @@
 // `images`, and a package with one gradient palette for each of the four weapons.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,31 @@
 #include "builders/cache_package.h"
 
 namespace fixture {
+
+constexpr int kSpriteSide = 100;
+
+// A sprite-like image: transparent surround, a body shaded by a smooth gradient (literal
+// runs) with flat bands (repeat runs), a partly transparent rim and a soft shadow.
+inline CacheImage SpriteImage(int seed) {
+    std::mt19937 rng{uint32_t(seed)};
+    std::vector<CachePixel> px(kSpriteSide * kSpriteSide);
+    const double r = 38 + int(rng() % 8);
+    const int band = 20 + int(rng() % 30);
+    for (int y = 0; y < kSpriteSide; ++y)
+        for (int x = 0; x < kSpriteSide; ++x) {
+            const double d = std::hypot(x - 50.0, (y - 45.0) * 1.2);
+            CachePixel& p = px[size_t(y * kSpriteSide + x)];
+            if (d < r - 2) {
+                const bool flat = y > band && y < band + 12;
+                p = {32, uint8_t(flat ? 200 : 1 + int(d * 3 + x) % 190)};
+            } else if (d < r) {
+                p = {uint8_t(8 + int((r - d) * 10)), uint8_t(1 + int(d) % 190)};
+            } else if (std::hypot((x - 50.0) / 2.0, y - 92.0) < 5) {
+                p = {12, 0};
+            }
+        }
+    return CacheImage::Encode(kSpriteSide, kSpriteSide, px);
+}
 
 inline void WriteBenchGame(const std::filesystem::path& dir, const std::vector<CacheImage>& images,
                            int entries, int columns, int rows) {

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,31 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kEntries = 200, kColumns = 10, kRows = 10;  // 20,000 images
-constexpr int kSide = 100;
-
-// A sprite-like image: transparent surround, a body shaded by a smooth gradient (literal
-// runs) with flat bands (repeat runs), a partly transparent rim and a soft shadow.
-CacheImage SpriteImage(int seed) {
-    std::mt19937 rng{uint32_t(seed)};
-    std::vector<CachePixel> px(kSide * kSide);
-    const double r = 38 + int(rng() % 8);
-    const int band = 20 + int(rng() % 30);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const double d = std::hypot(x - 50.0, (y - 45.0) * 1.2);
-            CachePixel& p = px[size_t(y * kSide + x)];
-            if (d < r - 2) {
-                const bool flat = y > band && y < band + 12;
-                p = {32, uint8_t(flat ? 200 : 1 + int(d * 3 + x) % 190)};
-            } else if (d < r) {
-                p = {uint8_t(8 + int((r - d) * 10)), uint8_t(1 + int(d) % 190)};
-            } else if (std::hypot((x - 50.0) / 2.0, y - 92.0) < 5) {
-                p = {12, 0};
-            }
-        }
-    return CacheImage::Encode(kSide, kSide, px);
-}
-
 // DRAVIK_BENCH_DIR chooses the file system (default: the temporary folder).
 fs::path BenchDir() {
     const char* dir = std::getenv("DRAVIK_BENCH_DIR");
@@ -87,7 +61,7 @@ void BM_DecodeVersusMemcpy(benchmark::State& state) {
     dravik::EntryPalette palette{};
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint16_t(i * 257);
     dravik::DecodeScratch scratch;
-    std::vector<uint8_t> from(kSide * kSide * 4, 1), to(kSide * kSide * 4);
+    std::vector<uint8_t> from(kSpriteSide * kSpriteSide * 4, 1), to(kSpriteSide * kSpriteSide * 4);
     double decode = 0, copy = 0;
     size_t n = 0;
     for (auto _ : state) {
@@ -199,7 +173,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     run.jobs = int(state.range(0));
     packages.OpenDataFile("mypal.wdf", fx.root / "game");
     log.Open(fx.root / ("extract" + std::to_string(run.jobs) + ".log"));
-    const std::vector<uint8_t> bytes(18 + kSide * kSide * 4, 0x5A);
+    const std::vector<uint8_t> bytes(18 + kSpriteSide * kSpriteSide * 4, 0x5A);
 
     double extractTotal = 0, fwriteTotal = 0, stbTotal = 0;
     int round = 0;
@@ -244,7 +218,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
                 stbi_uc* px = stbi_load_from_memory(tga.data(), int(tga.size()), &w, &h, &comp, 4);
                 std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
                               i % 10);
-                if (!px || w != kSide || !stbi_write_tga((dir + name).c_str(), w, h, 4, px))
+                if (!px || w != kSpriteSide || !stbi_write_tga((dir + name).c_str(), w, h, 4, px))
                     state.SkipWithError("stb failed");
                 stbi_image_free(px);
             }

@@ -1,5 +1,6 @@
 #include "dravik/core/index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -69,6 +70,8 @@ void CacheFile::Close() {
     file_ = nullptr;
     buffer_.reset();
     size_ = 0;
+    windowAt_ = 0;
+    windowLength_ = 0;
 }
 
 size_t CacheFile::ReadAt(uint64_t position, void* destination, size_t size) {
@@ -94,6 +97,23 @@ size_t CacheFile::ReadUnbuffered(uint64_t position, void* destination, size_t si
     }
     return done;
 #endif
+}
+
+std::span<const uint8_t> CacheFile::View(uint64_t position, size_t size) {
+    // Far: several records of the largest size; near: a typical record with its length.
+    constexpr size_t kFar = 256 << 10, kNear = 16 << 10;
+    static_assert(kFar >= 2 + 0xFFFF, "a record always fits");
+    const uint64_t windowEnd = windowAt_ + windowLength_;
+    if (position < windowAt_ || position + size > windowEnd) {
+        if (!window_) window_.reset(new uint8_t[kFar]);
+        const bool onward = position >= windowAt_ && position <= windowEnd;
+        const size_t want = std::min(kFar, std::max(size, onward ? kFar : kNear));
+        windowAt_ = position;
+        windowLength_ = 0;
+        windowLength_ = ReadUnbuffered(position, window_.get(), want);
+    }
+    const size_t at = size_t(position - windowAt_);
+    return {window_.get() + at, std::min(size, windowLength_ - at)};
 }
 
 std::optional<Failure> CheckDatMagic(CacheFile& dat) {

@@ -34,14 +34,21 @@ class CacheFile {
     uint64_t Size() const { return size_; }
     // Bytes actually read: fewer than `size` past the end of the file.
     size_t ReadAt(uint64_t position, void* destination, size_t size);
-    // The same without the stream's buffer: one system call for a block that is read once
-    // (an image record), instead of a seek, a buffer fill and a copy.
-    size_t ReadUnbuffered(uint64_t position, void* destination, size_t size);
+    // The bytes at `position` (fewer than `size` past the end of the file), valid until the
+    // next call. Image records come in file order, so a walk along the file is read far ahead,
+    // many records a system call; a jump reads little more than a record.
+    std::span<const uint8_t> View(uint64_t position, size_t size);
 
   private:
+    // ReadAt without the stream's buffer: one system call for a whole window.
+    size_t ReadUnbuffered(uint64_t position, void* destination, size_t size);
+
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<uint8_t[]> window_;
+    uint64_t windowAt_ = 0;
+    size_t windowLength_ = 0;
 };
 
 // One image to export, with what the walk has to say before it.

@@ -1,7 +1,13 @@
 #include "dravik/core/record.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DRAVIK_GATHER 1
+#endif
 
 #include "kd/le.h"
 
@@ -20,6 +26,18 @@ uint32_t Bgra(uint16_t rgb565, uint8_t alpha) {
     return v;
 }
 
+// The 256 colours of a palette as opaque pixels. Every image converts its palette, so on
+// little-endian processors it is done with plain arithmetic the compiler vectorises.
+void OpaqueColours(const uint16_t* rgb565, uint32_t* colours) {
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t v = rgb565[i];
+        if constexpr (std::endian::native == std::endian::little)
+            colours[i] = (v & 0x1F) << 3 | (v >> 5 & 0x3F) << 10 | (v >> 11) << 19 | 0xFF000000u;
+        else
+            colours[i] = Bgra(uint16_t(v), 255);
+    }
+}
+
 uint32_t WithAlpha(uint32_t bgra, uint8_t alpha) {
     uint8_t px[4];
     std::memcpy(px, &bgra, 4);
@@ -32,6 +50,22 @@ uint32_t WithAlpha(uint32_t bgra, uint8_t alpha) {
 uint8_t Alpha8(uint8_t a5) {
     return uint8_t((a5 & 0x1F) * 255 / 32);
 }
+
+#ifdef DRAVIK_GATHER
+// Eight literal pixels a step, fetched from the colour table with one gather.
+[[gnu::target("avx2")]] void LiteralsAvx2(uint8_t* at, const uint8_t* index, int n,
+                                          const uint32_t* colours) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i k =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(index + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + i * 4),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours), k, 4));
+    }
+    for (; i < n; ++i) std::memcpy(at + i * 4, &colours[index[i]], 4);
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 void FillRun(uint8_t* at, uint32_t v, int n) {
     const uint32_t pair[2] = {v, v};  // two pixels a store
@@ -81,7 +115,12 @@ int32_t DecodeRows(std::span<const uint8_t> body, const uint32_t* rows, const ui
                     if (x + n > room) return r;
                     uint8_t* at = row + x * 4;
                     if (recEnd - p >= n) {  // the common case: every index inside the record
-                        for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
+#ifdef DRAVIK_GATHER
+                        if (kHasAvx2 && n >= 8)
+                            LiteralsAvx2(at, p, n, colours);
+                        else
+#endif
+                            for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[p[i]], 4);
                         p += n;
                     } else {
                         for (int i = 0; i < n; ++i, at += 4) std::memcpy(at, &colours[next()], 4);
@@ -160,9 +199,16 @@ std::optional<Failure> DecodeRecord(std::span<const uint8_t> body, const EntryPa
             if (rows[r] > uint32_t(L)) return Failure(Msg::RowStartsPastRecord, r, L);
         }
         rows[H] = uint32_t(L);
-        for (int i = 0; i < 256; ++i)
-            colours[i] =
-                Bgra(bare ? palette[size_t(i)] : kd::LoadU16(rec + kBodyHeader + i * 2), 255);
+        if (bare) {
+            OpaqueColours(palette.data(), colours);
+        } else {
+            uint16_t own[256];
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(own, rec + kBodyHeader, sizeof own);
+            else
+                for (int i = 0; i < 256; ++i) own[i] = kd::LoadU16(rec + kBodyHeader + i * 2);
+            OpaqueColours(own, colours);
+        }
     }
 
     if (!pixels.Grow(size_t(total) * 4)) return Failure(Msg::PixelsNoMemory, W, H);

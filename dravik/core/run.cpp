@@ -76,9 +76,9 @@ template <typename Buffer>
 std::optional<Failure> ReadRecord(CacheFile& dat, uint32_t position, Buffer& buffer,
                                   std::span<const uint8_t>& body) {
     if (position >= dat.Size()) return Failure(Msg::RecordBeyondDat, position);
-    uint8_t length[2] = {0, 0};
-    const bool haveLength = dat.ReadUnbuffered(position, length, 2) == 2;
-    const uint16_t L = kd::LoadU16(length);
+    const auto length = dat.View(position, 2);
+    if (length.size() != 2) return Failure(Msg::RecordPastDat, position);
+    const uint16_t L = kd::LoadU16(length.data());
     uint8_t* data;
     if constexpr (std::is_same_v<Buffer, GrowBuffer>) {
         // It starts at 65,536 bytes: this only fails if that failed.
@@ -88,8 +88,9 @@ std::optional<Failure> ReadRecord(CacheFile& dat, uint32_t position, Buffer& buf
         buffer.resize(L);
         data = buffer.data();
     }
-    if (!haveLength || dat.ReadUnbuffered(uint64_t(position) + 2, data, L) != L)
-        return Failure(Msg::RecordPastDat, position);
+    const auto bytes = dat.View(uint64_t(position) + 2, L);
+    if (bytes.size() != L) return Failure(Msg::RecordPastDat, position);
+    if (L > 0) std::memcpy(data, bytes.data(), L);
     body = {data, L};
     return std::nullopt;
 }
