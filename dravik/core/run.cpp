@@ -318,7 +318,7 @@ CacheOutcome ExtractCache(Log& log, const WPackages& packages, RunState& run, Sc
         } else {
             // The walk and the reading of v3d.dat stay on this thread; a window of tasks
             // ahead of the log keeps every thread busy and bounds the memory held.
-            const size_t window = size_t(run.jobs) * 4;
+            const size_t window = size_t(run.jobs) * 8;
             std::vector<Task> ring(window);
             uint64_t issued = 0, logged = 0;
             bool stopped = false;  // a task was found cancelled: log nothing after it
@@ -348,7 +348,12 @@ CacheOutcome ExtractCache(Log& log, const WPackages& packages, RunState& run, Sc
                     break;
                 }
                 if (issued - logged == window) {
+                    // Sleep until half the window is done and log all that is: one wake-up
+                    // for many images instead of one for each.
+                    pool.Wait(ring[(logged + window / 2) % window]);
                     logNext(true);
+                    while (logged < issued && logNext(false)) {
+                    }
                     continue;
                 }
                 Task& t = ring[issued % window];
