@@ -68,10 +68,15 @@ void Log::Check(bool ok) {
 }
 
 void Log::Write(const Message& message) {
-    if (SeverityOf(message.code) == Severity::Error)
-        LogError(MessageText(message));
-    else
-        LogInfo(MessageText(message));
+    const bool error = SeverityOf(message.code) == Severity::Error;
+    if (error) ++errors_;
+    if (!file_) return;
+    // Several lines an image: each is put together in one reused buffer and written at once.
+    line_.assign(error ? "[ERROR] " : "[LOG] ");
+    AppendMessageText(line_, message);
+    line_ += "\r\n";
+    errno = 0;
+    Check(std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size());
 }
 
 void Log::LogInfo(std::string_view message) {

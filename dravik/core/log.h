@@ -53,6 +53,7 @@ class Log {
     void Check(bool ok);
 
     std::FILE* file_ = nullptr;
+    std::string line_;  // the line being put together, its memory kept
     bool owned_ = false;
     int errors_ = 0;
     int writeErrno_ = 0;

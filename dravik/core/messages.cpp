@@ -1,5 +1,6 @@
 #include "dravik/core/messages.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -73,17 +74,43 @@ const Entry& EntryOf(Msg code) {
     return kTable[size_t(code)];
 }
 
+// Appends `value` as "%d", "%u" or "%.Nd" do (a sign, then the digits, zero-padded to N); false
+// for any other directive. The log's most frequent lines are made of these.
+bool AppendPlainNumber(std::string& out, std::string_view directive, int64_t value) {
+    const char conversion = directive.back();
+    size_t precision = 0;
+    if (directive.size() == 4 && directive[1] == '.' && directive[2] >= '1' && directive[2] <= '9')
+        precision = size_t(directive[2] - '0');
+    else if (directive.size() != 2)
+        return false;
+    uint64_t magnitude;
+    if (conversion == 'd' || conversion == 'i') {
+        if (value < 0) out += '-';
+        magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    } else if (conversion == 'u') {
+        magnitude = uint64_t(value);
+    } else {
+        return false;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const size_t length = size_t(end - digits);
+    if (precision > length) out.append(precision - length, '0');
+    out.append(digits, length);
+    return true;
+}
+
 // Appends one conversion (`directive` from '%' through its conversion letter) of `arg`.
 void AppendConversion(std::string& out, std::string_view directive, const MessageArg& arg) {
     char format[24], piece[64];
     const char conversion = directive.back();
     if (conversion == 's') {
-        const std::string* s = std::get_if<std::string>(&arg);
-        out += s ? *s : std::string();
+        if (const std::string* s = std::get_if<std::string>(&arg)) out += *s;
         return;
     }
     const int64_t* v = std::get_if<int64_t>(&arg);
     const int64_t value = v ? *v : 0;
+    if (AppendPlainNumber(out, directive, value)) return;
     // Same flags, width and precision, at the width of a long long.
     const size_t n = std::min(directive.size() - 1, sizeof format - 4);
     std::memcpy(format, directive.data(), n);
@@ -113,9 +140,13 @@ Severity SeverityOf(Msg code) {
 }
 
 std::string MessageText(const Message& message) {
-    const std::string_view text = EntryOf(message.code).text;
     std::string out;
-    out.reserve(text.size() + 32);
+    AppendMessageText(out, message);
+    return out;
+}
+
+void AppendMessageText(std::string& out, const Message& message) {
+    const std::string_view text = EntryOf(message.code).text;
     size_t next = 0;
     for (size_t at = 0; at < text.size();) {
         const size_t percent = text.find('%', at);
@@ -137,7 +168,6 @@ std::string MessageText(const Message& message) {
         ++next;
         at = end + 1;
     }
-    return out;
 }
 
 }  // namespace dravik

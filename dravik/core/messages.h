@@ -96,5 +96,7 @@ using Failure = Message;
 Severity SeverityOf(Msg code);
 // The exact text of the line, without its "[LOG] " or "[ERROR] " tag.
 std::string MessageText(const Message& message);
+// The same appended to `out`.
+void AppendMessageText(std::string& out, const Message& message);
 
 }  // namespace dravik

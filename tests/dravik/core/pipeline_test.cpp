@@ -2,6 +2,8 @@
 // pure function, the table of log texts, and the log's own write failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "builders/cache_builder.h"
@@ -170,6 +172,23 @@ TEST(Messages, ArgumentsTakeTheirTextsConversions) {
     EXPECT_EQ(dravik::SeverityOf(Msg::File), dravik::Severity::Info);
     EXPECT_EQ(dravik::SeverityOf(Msg::CloseAllDataFile), dravik::Severity::Info);
     EXPECT_EQ(dravik::SeverityOf(Msg::IndexHoldsNoImage), dravik::Severity::Error);
+}
+
+// Numbers take the text printf gives them, for every sign, size and zero padding.
+TEST(Messages, NumbersAreWrittenAsPrintfWritesThem) {
+    const int64_t values[] = {0,         7,          -5,        123456789, -123456789, INT32_MIN,
+                              INT32_MAX, UINT32_MAX, INT64_MIN, INT64_MAX, -1,         100000000};
+    char want[160];
+    for (const int64_t v : values) {
+        const long long n = v;
+        std::snprintf(want, sizeof want, "File:\"%.8lld_%.4lld_%.4lld.tga\"", n, n, n);
+        EXPECT_EQ(MessageText(Message(Msg::File, v, v, v)), want) << v;
+        std::snprintf(want, sizeof want, "KeyX:%lld, KeyY:0, Width:0, Height:0", n);
+        EXPECT_EQ(MessageText(Message(Msg::Dimensions, v, 0, 0, 0)), want) << v;
+        std::snprintf(want, sizeof want, "Image record at %llu lies beyond the end of v3d.dat.",
+                      static_cast<unsigned long long>(n));
+        EXPECT_EQ(MessageText(Message(Msg::RecordBeyondDat, v)), want) << v;
+    }
 }
 
 TEST(Log, AFailedWriteIsKnownWithItsReason) {
