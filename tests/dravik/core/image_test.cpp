@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,37 @@ TEST(ImageDecode, Rgb565Expansion) {
         ASSERT_FALSE(d.error);
         EXPECT_EQ(d.pixels[0], c.expected) << std::hex << c.rgb;
     }
+}
+
+// Every index of long literal runs takes its own colour, from either palette, whatever the
+// run's length (the decoder takes eight indices a step where it can).
+TEST(ImageDecode, LongLiteralRunsTakeEveryIndexsColour) {
+    Palette565 colours{};
+    for (int i = 0; i < 256; ++i) colours[size_t(i)] = uint16_t(i * 40503u + 17u);
+    dravik::EntryPalette entry;
+    std::copy(colours.begin(), colours.end(), entry.begin());
+    auto expand = [](uint16_t v) {
+        return Px{uint8_t((v & 0x1F) * 8), uint8_t((v >> 5 & 0x3F) * 4), uint8_t((v >> 11) * 8),
+                  255};
+    };
+    for (const bool own : {false, true})
+        for (const int n : {7, 8, 9, 15, 16, 17, 63}) {
+            std::vector<Bytes> rows;
+            std::vector<Px> want;
+            for (int r = 0; r < 5; ++r) {  // 5 x 63 indices reach all 256
+                Bytes row{uint8_t(0x40 | n)};
+                for (int x = 0; x < n; ++x) {
+                    const auto index = uint8_t((r * 63 + x) * 97 % 256);
+                    row.push_back(index);
+                    want.push_back(expand(colours[index]));
+                }
+                rows.push_back(std::move(row));
+            }
+            const Decoded d = own ? Decode(Body(n, rows, colours), dravik::EntryPalette{})
+                                  : Decode(Body(n, rows), entry);
+            ASSERT_FALSE(d.error);
+            EXPECT_EQ(d.pixels, want) << (own ? "own" : "entry") << " palette, runs of " << n;
+        }
 }
 
 TEST(ImageDecode, EncodedPixelsComeBackExactly) {
