@@ -71,12 +71,9 @@ void Log::Write(const Message& message) {
     const bool error = SeverityOf(message.code) == Severity::Error;
     if (error) ++errors_;
     if (!file_) return;
-    // Several lines an image: each is put together in one reused buffer and written at once.
     line_.assign(error ? "[ERROR] " : "[LOG] ");
     AppendMessageText(line_, message);
-    line_ += "\r\n";
-    errno = 0;
-    Check(std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size());
+    PutLine();
 }
 
 void Log::LogInfo(std::string_view message) {
@@ -90,12 +87,18 @@ void Log::LogError(std::string_view message) {
 
 void Log::Put(std::string_view tag, std::string_view message) {
     if (!file_) return;
+    line_.assign(tag);
+    line_.append(message);
+    PutLine();
+}
+
+void Log::PutLine() {
+    // Several lines an image: each is put together in one reused buffer and written at once.
     // The file is opened in binary mode so that the line end is CR LF on every platform, as
     // the text-mode stream of the original platform wrote it.
+    line_ += "\r\n";
     errno = 0;
-    Check(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size() &&
-          std::fwrite(message.data(), 1, message.size(), file_) == message.size() &&
-          std::fwrite("\r\n", 1, 2, file_) == 2);
+    Check(std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size());
 }
 
 }  // namespace dravik

@@ -50,6 +50,7 @@ class Log {
 
   private:
     void Put(std::string_view tag, std::string_view message);
+    void PutLine();  // line_ with its line end
     void Check(bool ok);
 
     std::FILE* file_ = nullptr;

@@ -64,7 +64,7 @@ uint8_t Alpha8(uint8_t a5) {
     }
     for (; i < n; ++i) std::memcpy(at + i * 4, &colours[index[i]], 4);
 }
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 void FillRun(uint8_t* at, uint32_t v, int n) {
