@@ -34,9 +34,9 @@ class CacheFile {
     uint64_t Size() const { return size_; }
     // Bytes actually read: fewer than `size` past the end of the file.
     size_t ReadAt(uint64_t position, void* destination, size_t size);
-    // The bytes at `position` (fewer than `size` past the end of the file), valid until the
-    // next call. Image records come in file order, so a walk along the file is read far ahead,
-    // many records a system call; a jump reads little more than a record.
+    // The bytes at `position` (fewer than `size` past the end of the file; `size` at most
+    // 256 KiB), valid until the next call. Image records come in file order, so a walk along the
+    // file is read far ahead, many records a system call; a jump reads little more than a record.
     std::span<const uint8_t> View(uint64_t position, size_t size);
 
   private:

@@ -200,4 +200,29 @@ TEST(CacheIndex, IndexOutsideTheFileIsAnErrorNotAnAllocation) {
     }
 }
 
+// Reading v3d.dat through its read-ahead window gives the file's own bytes whatever the order
+// of the reads: on along the file, back, far ahead, across the window's end, at and past the
+// end of the file.
+TEST(CacheFile, ViewsGiveTheFilesBytesInAnyOrder) {
+    TempDir dir;
+    std::vector<uint8_t> bytes(700'000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + i / 251);
+    kd::WriteWholeFile(dir.Path() / "v3d.dat", bytes);
+    dravik::CacheFile dat;
+    ASSERT_TRUE(dat.Open(dir.Path() / "v3d.dat"));
+    const std::pair<uint64_t, size_t> reads[] = {
+        {0, 2},          {2, 65535},      {65537, 2},  {65539, 100},    {262000, 2},
+        {262002, 65535}, {10, 2},         {12, 20000}, {20000, 0},      {500000, 65537},
+        {300000, 2},     {300002, 40000}, {699990, 2}, {699992, 65535}, {700000, 2},
+        {800000, 10},    {699999, 1},     {0, 262144}, {262144, 262144}};
+    for (const auto& [at, size] : reads) {
+        const auto view = dat.View(at, size);
+        const size_t expected = at >= bytes.size() ? 0 : std::min<size_t>(size, bytes.size() - at);
+        ASSERT_EQ(view.size(), expected) << at << " + " << size;
+        if (expected > 0)
+            EXPECT_TRUE(std::equal(view.begin(), view.end(), bytes.begin() + std::ptrdiff_t(at)))
+                << at << " + " << size;
+    }
+}
+
 }  // namespace
