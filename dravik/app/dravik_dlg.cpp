@@ -39,12 +39,15 @@ QString Utf8(const std::filesystem::path& p) {
     return QString::fromStdString(kd::PathToUtf8(p));
 }
 
-// Lowers the calling thread's priority, and so that of the threads it starts, below the
-// window's: with every core busy extracting, the window still paints and answers at once.
-void GiveWayToTheWindow() {
+// Lowers the calling thread's priority (a nice value), and so that of the threads it starts,
+// below the window's: with every core busy extracting, the window still paints and answers at
+// once.
+void GiveWayToTheWindow(int nice) {
 #ifdef Q_OS_LINUX
     // On Linux the nice value belongs to the thread, and new threads inherit it.
-    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), nice);
+#else
+    (void)nice;
 #endif
 }
 
@@ -286,6 +289,10 @@ dravik::RunSummary CDravikDlg::RunOffThread(const dravik::RunRequest& request) {
         m_format->currentIndex() == 1 ? dravik::ImageFormat::Png : dravik::ImageFormat::Tga;
     ws_.skipExisting = m_skipExisting->isChecked();
     ws_.cancel = &cancel_;
+    // The run's thread walks, reads and logs, and hands this one the status: it stays ahead of
+    // the threads that decode and write, as the window can wait on it (Qt takes a lock to pass
+    // an event) and must not wait for them.
+    ws_.imageThreadStarted = [] { GiveWayToTheWindow(15); };
     // Both callbacks run on the run's thread; they hand values to this one, only as often as
     // a window can show them.
     ws_.status =
@@ -310,13 +317,14 @@ dravik::RunSummary CDravikDlg::RunOffThread(const dravik::RunRequest& request) {
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run(&runThread_, [this, &request, &progress] {
-        GiveWayToTheWindow();
+        GiveWayToTheWindow(10);
         return dravik::RunExtraction(ws_, request, progress);
     }));
     loop.exec();
     const dravik::RunSummary summary = watcher.result();
     ws_.status = nullptr;
     ws_.cancel = nullptr;
+    ws_.imageThreadStarted = nullptr;
 
     running_ = false;
     for (QWidget* w : std::initializer_list<QWidget*>{gameDirEdit_, exportDirEdit_, browseGame_,

@@ -198,6 +198,7 @@ class Pool {
 
   private:
     void Work() {
+        if (run_.imageThreadStarted) run_.imageThreadStarted();
         Scratch scratch;
         std::string path;
         for (;;) {

@@ -61,6 +61,10 @@ struct RunState {
     const std::atomic<bool>* cancel = nullptr;
     // Called on the run's thread after every image; also makes the run count the images first.
     StatusReport status;
+    // Called first on every thread that decodes and writes images beside the run's own (with
+    // two jobs or more): a window lowers their priority below that of the run's thread, which
+    // hands it the status and must not keep it waiting.
+    std::function<void()> imageThreadStarted;
 };
 
 struct CacheOutcome {

@@ -219,9 +219,10 @@ TEST(CacheFile, ViewsGiveTheFilesBytesInAnyOrder) {
         const auto view = dat.View(at, size);
         const size_t expected = at >= bytes.size() ? 0 : std::min<size_t>(size, bytes.size() - at);
         ASSERT_EQ(view.size(), expected) << at << " + " << size;
-        if (expected > 0)
+        if (expected > 0) {
             EXPECT_TRUE(std::equal(view.begin(), view.end(), bytes.begin() + std::ptrdiff_t(at)))
                 << at << " + " << size;
+        }
     }
 }
 
