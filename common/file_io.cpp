@@ -382,6 +382,14 @@ void WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes) {
     file.Close();
 }
 
+#ifndef _WIN32
+namespace {
+// Looking first costs a lookup for every new file, writing first a wasted temporary file for
+// every existing one; so each thread does what its last file called for.
+thread_local bool expectExisting = true;
+}  // namespace
+#endif
+
 bool WriteFileComplete(const fs::path& path, ByteParts parts) {
 #ifdef _WIN32
     ReplaceFile(path, [&](CheckedFile& file) {
@@ -389,9 +397,6 @@ bool WriteFileComplete(const fs::path& path, ByteParts parts) {
     });
     return true;
 #else
-    // Looking first costs a lookup for every new file, writing first a wasted temporary file
-    // for every existing one; so each thread does what its last file called for.
-    thread_local bool expectExisting = true;
     bool exists = false;
     if (expectExisting) {
         if (HoldsExactly(path, parts, exists)) return false;
@@ -408,6 +413,54 @@ bool WriteFileComplete(const fs::path& path, ByteParts parts) {
     return true;
 #endif
 }
+
+#ifdef _WIN32
+struct StagedFile::Pending {
+    fs::path path;
+    std::vector<uint8_t> bytes;
+};
+
+StagedFile::StagedFile(const fs::path& path, ByteParts parts)
+    : pending_(std::make_unique<Pending>(Pending{path, {}})) {
+    for (const auto& part : parts)
+        pending_->bytes.insert(pending_->bytes.end(), part.begin(), part.end());
+}
+
+bool StagedFile::Publish() {
+    const bool written = WriteFileComplete(pending_->path, pending_->bytes);
+    pending_.reset();
+    return written;
+}
+#else
+struct StagedFile::Pending {
+    PendingFile file;
+    bool mayExist;
+};
+
+StagedFile::StagedFile(const fs::path& path, ByteParts parts) {
+    bool exists = false;
+    if (expectExisting) {
+        if (HoldsExactly(path, parts, exists)) return;
+        expectExisting = exists;
+    }
+    pending_.reset(new Pending{PendingFile(path, 0666), exists});
+    WriteAll(pending_->file.Descriptor(), parts, path);
+}
+
+bool StagedFile::Publish() {
+    if (!pending_) return false;
+    if (pending_->mayExist || !pending_->file.Link()) {
+        expectExisting = true;
+        pending_->file.Replace();
+    }
+    pending_.reset();
+    return true;
+}
+#endif
+
+StagedFile::StagedFile(StagedFile&&) noexcept = default;
+StagedFile& StagedFile::operator=(StagedFile&&) noexcept = default;
+StagedFile::~StagedFile() = default;
 
 void ReplaceFile(const fs::path& target, const std::function<void(CheckedFile&)>& fill) {
     std::error_code ec;

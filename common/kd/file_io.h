@@ -1,10 +1,12 @@
 // Whole-file reading and checked writing shared by both programs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -99,6 +101,26 @@ inline bool WriteFileComplete(const std::filesystem::path& path, std::span<const
     const std::span<const uint8_t> one[1] = {bytes};
     return WriteFileComplete(path, one);
 }
+
+// WriteFileComplete in two steps, so that files written on several threads can still take their
+// names in an order of the caller's choosing: the constructor writes the bytes under no name (or
+// finds exactly them at `path` already), Publish gives them the name. A file dropped before
+// Publish leaves nothing behind and `path` as it was. Both steps throw IoError.
+class StagedFile {
+  public:
+    StagedFile(const std::filesystem::path& path, ByteParts parts);
+    StagedFile(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+        : StagedFile(path, ByteParts(std::array{bytes})) {}
+    StagedFile(StagedFile&&) noexcept;
+    StagedFile& operator=(StagedFile&&) noexcept;
+    ~StagedFile();
+    // False when `path` already held these bytes and was left alone. Call it once.
+    bool Publish();
+
+  private:
+    struct Pending;
+    std::unique_ptr<Pending> pending_;  // none once published, or when nothing is to be done
+};
 
 // Replaces `target` only once its new content is completely on disk: `fill` writes into an
 // unnamed temporary file in the same folder (a named hidden one where the file system has

@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
 
 #include "kd/file_io.h"
 #include "kd/imagewrite/apng.h"
@@ -10,6 +14,7 @@
 #include "kd/imagewrite/scale.h"
 #include "kd/imagewrite/sheet.h"
 #include "kd/imagewrite/tga.h"
+#include "kromby/sprite/helper_thread.h"
 #include "kromby/sprite/was_draw.h"
 #include "kromby/sprite/was_file.h"
 #include "kromby/version.h"
@@ -141,6 +146,68 @@ class FramePainter {
     std::vector<uint8_t> pixels_, scaled_;
 };
 
+// Names files written out of order in their order, so that a failure leaves exactly what a
+// one-thread export leaves: every file before the failed one, none after it.
+class NamedInOrder {
+  public:
+    explicit NamedInOrder(size_t count) : staged_(count), end_(count) {}
+
+    // Where work stops: the first file that failed, or the count.
+    size_t End() const { return end_.load(std::memory_order_relaxed); }
+
+    // Names every file that is next in line. One thread at a time does the naming, outside
+    // the lock; another that brings a file meanwhile leaves it to that one and goes on working.
+    void Staged(size_t i, kd::StagedFile file) {
+        std::unique_lock lock(mutex_);
+        if (i >= End()) return;  // dropped unnamed
+        staged_[i] = std::move(file);
+        if (naming_) return;
+        naming_ = true;
+        while (next_ < End() && staged_[next_]) {
+            const size_t at = next_;
+            kd::StagedFile ready = std::move(*staged_[at]);
+            staged_[at].reset();
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                ready.Publish();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error)
+                StopAt(at, std::move(error));
+            else
+                ++next_;
+        }
+        naming_ = false;
+    }
+
+    void Failed(size_t i, std::exception_ptr error) {
+        const std::lock_guard lock(mutex_);
+        StopAt(i, std::move(error));
+    }
+
+    void RethrowFailure() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    void StopAt(size_t i, std::exception_ptr error) {
+        if (i >= End()) return;
+        end_.store(i, std::memory_order_relaxed);
+        error_ = std::move(error);
+        for (size_t j = i; j < staged_.size(); ++j) staged_[j].reset();
+    }
+
+    std::mutex mutex_;
+    std::vector<std::optional<kd::StagedFile>> staged_;
+    size_t next_ = 0;  // the first file not named yet
+    bool naming_ = false;
+    std::atomic<size_t> end_;
+    std::exception_ptr error_;
+};
+
 }  // namespace
 
 ExportCanvas TWasFile::ExportCanvasOf() const {
@@ -189,20 +256,32 @@ ExportCanvas TWasFile::CheckedExportCanvas(int32_t scale, int32_t maxSide,
 
 void TWasFile::ExportFrames(const FrameFormat& format, const ExportPlan& plan) const {
     const ExportCanvas canvas = CheckedExportCanvas(plan.Scale, format.MaxSide, format.TooLarge);
-
-    FramePainter painter(*this, canvas, plan.Scale);
-    std::vector<uint8_t> file;
     const int32_t perDirection = FramesPerDirection(header_);
-    for (size_t i = 0; i < frameCount_; ++i) {
-        if (format.InPlace)
-            painter.PaintInto(int32_t(i), format.InPlace(canvas.Width * plan.Scale,
-                                                         canvas.Height * plan.Scale, file));
-        else
-            format.Encode(painter.Paint(int32_t(i)), file);
-        kd::WriteFileComplete(
-            kd::PathFromUtf8(FrameFileName(plan.Base, perDirection, int32_t(i), format.Extension)),
-            file);
-    }
+    // Two threads draw and write; the files still take their names in frame order.
+    NamedInOrder named(frameCount_);
+    std::atomic<size_t> next{0};
+    RunWithHelper([&] {
+        std::optional<FramePainter> painter;
+        std::vector<uint8_t> file;
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < named.End();) {
+            try {
+                if (!painter) painter.emplace(*this, canvas, plan.Scale);
+                if (format.InPlace)
+                    painter->PaintInto(int32_t(i),
+                                       format.InPlace(canvas.Width * plan.Scale,
+                                                      canvas.Height * plan.Scale, file));
+                else
+                    format.Encode(painter->Paint(int32_t(i)), file);
+                named.Staged(
+                    i, kd::StagedFile(kd::PathFromUtf8(FrameFileName(plan.Base, perDirection,
+                                                                     int32_t(i), format.Extension)),
+                                      file));
+            } catch (...) {
+                named.Failed(i, std::current_exception());
+            }
+        }
+    });
+    named.RethrowFailure();
 }
 
 void TWasFile::ExportAnimations(const AnimationFormat& format, const ExportPlan& plan) const {

@@ -184,6 +184,37 @@ TEST(WriteFileComplete, WritesChangedBytesAndLeavesEqualFilesAlone) {
     }
 }
 
+TEST(StagedFile, ShowsUnderItsNameOnlyOncePublished) {
+    fixture::TempDir dir;
+    const fs::path f = dir.Path() / "a.tga";
+    struct Case {
+        const char* before;  // nullptr: no file
+        bool publish;
+        bool written;
+    } cases[] = {{nullptr, true, true}, {nullptr, false, false}, {"old", true, true},
+                 {"old", false, false}, {"new", true, false},    {"new", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.before ? c.before : "(none)") << c.publish);
+        fs::remove(f);
+        if (c.before) Put(f, c.before);
+        {
+            kd::StagedFile staged(f, Bytes("new"));
+            EXPECT_EQ(fs::exists(f), c.before != nullptr);
+            if (c.before) {
+                EXPECT_EQ(kd::ReadWholeFile(f), Bytes(c.before));
+            }
+            if (c.publish) {
+                EXPECT_EQ(staged.Publish(), c.written);
+            }
+        }
+        if (c.publish || c.before)
+            EXPECT_EQ(kd::ReadWholeFile(f), Bytes(c.publish ? "new" : c.before));
+        else
+            EXPECT_FALSE(fs::exists(f));
+        EXPECT_EQ(EntriesIn(dir.Path()), c.publish || c.before ? 1u : 0u);
+    }
+}
+
 TEST(WriteFileComplete, FailuresNameThePathAndLeaveNothingBehind) {
     fixture::TempDir dir;
     fs::create_directory(dir.Path() / "taken.tga");

@@ -204,6 +204,38 @@ TEST(Export, ReplacesEarlierImagesAndReportsAFailedFile) {
     EXPECT_EQ(Read(dir / "hero0000.tga").size(), 18u + 4 * 3 * 4);
 }
 
+TEST(Export, AFailedFrameLeavesExactlyTheFramesBeforeIt) {
+    // Frames are drawn and written on two threads. Whatever the timing, a failure must leave
+    // what writing them one by one leaves: every frame before it, with its own picture, and
+    // nothing after it.
+    constexpr int kCount = 48;
+    Sprite large = Sample(1, kCount);  // frames big enough for both threads to take part
+    large.Header.Width = large.Header.Height = 128;
+    const Bytes sprite = large.Build();
+    TempDir all;
+    LoadAt(all / "hero.was", sprite).ExportTGA();
+    std::vector<Bytes> whole;
+    for (int i = 0; i < kCount; ++i)
+        whole.push_back(Read(TgaFileName(all / "hero.was", kCount, i)));
+    for (int i = 1; i < kCount; ++i) ASSERT_NE(whole[size_t(i)], whole[size_t(i - 1)]);
+
+    for (int failing : {0, 1, 23, kCount - 1}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(testing::Message() << "frame " << failing << ", round " << round);
+            TempDir dir;
+            const TWasFile was = LoadAt(dir / "hero.was", sprite);
+            fs::create_directory(kd::PathFromUtf8(TgaFileName(dir / "hero.was", kCount, failing)));
+            const std::string error = ErrorOf([&] { was.ExportTGA(); });
+            EXPECT_NE(error.find(TgaFileName("hero.was", kCount, failing)), std::string::npos)
+                << error;
+            for (int i = 0; i < failing; ++i)
+                EXPECT_EQ(Read(TgaFileName(dir / "hero.was", kCount, i)), whole[size_t(i)]) << i;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+                      failing + 2);  // the sprite, the frames before, the folder in the way
+        }
+    }
+}
+
 TEST(Export, RefusesCanvasesNoTgaCanHoldBeforeWritingAnything) {
     TempDir dir;
     Sprite huge = Sample(1, 2);
