@@ -4,6 +4,7 @@
 // stb_image_write. All three run in every iteration, taking turns at going first, each into a
 // new empty folder; the folders are removed outside the timed parts.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,16 @@ struct Fixture {
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// User and system time of the whole process so far. Unlike the wall time it leaves out the time
+// other work on the machine takes the CPU away, so it tells whether a gap is the extraction's
+// own work or interference.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 // Decoding alone, beside a memcpy of the decoded bytes: what the extractor adds per image
@@ -175,7 +186,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     log.Open(fx.root / ("extract" + std::to_string(run.jobs) + ".log"));
     const std::vector<uint8_t> bytes(18 + kSpriteSide * kSpriteSide * 4, 0x5A);
 
-    double extractTotal = 0, fwriteTotal = 0, stbTotal = 0;
+    double extractTotal = 0, fwriteTotal = 0, stbTotal = 0, extractCpu = 0, fwriteCpu = 0;
     int round = 0;
     for (auto _ : state) {
         double extract = 0;
@@ -183,11 +194,13 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
             Folder out("x");
             run.exportDir = out.path.string() + "/";
             const int before = run.imagesWritten;
+            const double cpu0 = CpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             dravik::ExtractCache(log, packages, run, scratch, fx.root / "game/v3d_cache/v3d.hdr",
                                  fx.root / "game/v3d_cache/v3d.dat", {});
             log.Flush();
             extract = Seconds(std::chrono::steady_clock::now() - t0);
+            extractCpu += CpuSeconds() - cpu0;
             extractTotal += extract;
             if (run.imagesWritten - before != kImages)
                 state.SkipWithError("not every image was written");
@@ -196,6 +209,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
             Folder out("f");
             const std::string dir = out.path.string();
             char name[64];
+            const double cpu0 = CpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < kImages; ++i) {
                 std::snprintf(name, sizeof name, "/%.8d_%.4d_%.4d.tga", i / 100, i / 10 % 10,
@@ -206,6 +220,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
                 if (f) std::fclose(f);
             }
             fwriteTotal += Seconds(std::chrono::steady_clock::now() - t0);
+            fwriteCpu += CpuSeconds() - cpu0;
         };
         auto doStb = [&] {
             Folder out("s");
@@ -233,6 +248,8 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     state.counters["fwrite_files_per_s"] = kImages * round / fwriteTotal;
     state.counters["stb_images_per_s"] = kStbImages * round / stbTotal;
     state.counters["of_fwrite"] = fwriteTotal / extractTotal;
+    // The extraction's CPU time counts every thread it runs on.
+    state.counters["cpu_of_fwrite"] = fwriteCpu / extractCpu;
     state.counters["times_stb"] = stbTotal * 10 / extractTotal;
 }
 
