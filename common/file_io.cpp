@@ -387,6 +387,16 @@ namespace {
 // Looking first costs a lookup for every new file, writing first a wasted temporary file for
 // every existing one; so each thread does what its last file called for.
 thread_local bool expectExisting = true;
+
+// Whether `path` already holds exactly `parts`, looked at only while this thread's files tend to
+// exist; `exists` tells whether anything was found there.
+bool FoundUnchanged(const fs::path& path, ByteParts parts, bool& exists) {
+    exists = false;
+    if (!expectExisting) return false;
+    if (HoldsExactly(path, parts, exists)) return true;
+    expectExisting = exists;
+    return false;
+}
 }  // namespace
 #endif
 
@@ -397,11 +407,8 @@ bool WriteFileComplete(const fs::path& path, ByteParts parts) {
     });
     return true;
 #else
-    bool exists = false;
-    if (expectExisting) {
-        if (HoldsExactly(path, parts, exists)) return false;
-        expectExisting = exists;
-    }
+    bool exists;
+    if (FoundUnchanged(path, parts, exists)) return false;
     PendingFile file(path, 0666);
     WriteAll(file.Descriptor(), parts, path);
     if (!exists && file.Link()) return true;
@@ -438,11 +445,8 @@ struct StagedFile::Pending {
 };
 
 StagedFile::StagedFile(const fs::path& path, ByteParts parts) {
-    bool exists = false;
-    if (expectExisting) {
-        if (HoldsExactly(path, parts, exists)) return;
-        expectExisting = exists;
-    }
+    bool exists;
+    if (FoundUnchanged(path, parts, exists)) return;
     pending_.reset(new Pending{PendingFile(path, 0666), exists});
     WriteAll(pending_->file.Descriptor(), parts, path);
 }
