@@ -1,8 +1,10 @@
 // Extracting a cache of 20,000 images of 100 x 100 pixels on one and on two threads, against
 // writing the same number of files of the same sizes with plain fwrite, and against decoding
 // the same images with stb_image (from run-length TGA files in memory) and writing them with
-// stb_image_write. All three run in every iteration, taking turns at going first, each into a
-// new empty folder; the folders are removed outside the timed parts.
+// stb_image_write. Every iteration also writes the same bytes through the file layer alone, which
+// never shows a part of a file under its name: the share of the gap that this rule takes. All
+// four run in every iteration, taking turns at going first, each into a new empty folder; the
+// folders are removed outside the timed parts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +26,7 @@
 #include "dravik/core/record.h"
 #include "dravik/core/run.h"
 #include "dravik/core/wfile.h"
+#include "kd/file_io.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -170,8 +173,8 @@ std::vector<std::vector<uint8_t>> RunLengthTgas() {
 }
 
 // One iteration extracts the cache on state.range(0) threads, writes the same number of files
-// with plain fwrite, and decodes and writes a tenth of the images with stb; the three take
-// turns at going first, each into a new folder removed outside the timed parts.
+// with plain fwrite and through the file layer, and decodes and writes a tenth of the images with
+// stb; the four take turns at going first, each into a new folder removed outside the timed parts.
 void BM_ExtractVersusBaselines(benchmark::State& state) {
     Fixture& fx = Shared();
     static const std::vector<std::vector<uint8_t>> tgas = RunLengthTgas();
@@ -186,7 +189,8 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     log.Open(fx.root / ("extract" + std::to_string(run.jobs) + ".log"));
     const std::vector<uint8_t> bytes(18 + kSpriteSide * kSpriteSide * 4, 0x5A);
 
-    double extractTotal = 0, fwriteTotal = 0, stbTotal = 0, extractCpu = 0, fwriteCpu = 0;
+    double extractTotal = 0, fwriteTotal = 0, layerTotal = 0, stbTotal = 0, extractCpu = 0,
+           fwriteCpu = 0;
     int round = 0;
     for (auto _ : state) {
         double extract = 0;
@@ -222,6 +226,21 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
             fwriteTotal += Seconds(std::chrono::steady_clock::now() - t0);
             fwriteCpu += CpuSeconds() - cpu0;
         };
+        // The files as the extraction names and writes them, without reading or decoding.
+        auto doLayer = [&] {
+            Folder out("w");
+            const std::string dir = out.path.string();
+            const std::span<const uint8_t> parts[2] = {std::span(bytes).first(18),
+                                                       std::span(bytes).subspan(18)};
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kImages; ++i) {
+                const std::string path =
+                    dir + "/" +
+                    dravik::ImageFileName(i / 100, i / 10 % 10, i % 10, dravik::ImageFormat::Tga);
+                kd::WriteFileComplete(kd::PathFromUtf8(path), parts);
+            }
+            layerTotal += Seconds(std::chrono::steady_clock::now() - t0);
+        };
         auto doStb = [&] {
             Folder out("s");
             const std::string dir = out.path.string();
@@ -239,8 +258,8 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
             }
             stbTotal += Seconds(std::chrono::steady_clock::now() - t0);
         };
-        const std::function<void()> steps[3] = {doExtract, doFwrite, doStb};
-        for (int k = 0; k < 3; ++k) steps[(round + k) % 3]();
+        const std::function<void()> steps[4] = {doExtract, doFwrite, doLayer, doStb};
+        for (int k = 0; k < 4; ++k) steps[(round + k) % 4]();
         ++round;
         state.SetIterationTime(extract);
     }
@@ -248,6 +267,8 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     state.counters["fwrite_files_per_s"] = kImages * round / fwriteTotal;
     state.counters["stb_images_per_s"] = kStbImages * round / stbTotal;
     state.counters["of_fwrite"] = fwriteTotal / extractTotal;
+    // The most the extraction could reach with free decoding: the file layer's own ratio.
+    state.counters["layer_of_fwrite"] = fwriteTotal / layerTotal;
     // The extraction's CPU time counts every thread it runs on.
     state.counters["cpu_of_fwrite"] = fwriteCpu / extractCpu;
     state.counters["times_stb"] = stbTotal * 10 / extractTotal;
@@ -260,7 +281,7 @@ BENCHMARK(BM_ExtractVersusBaselines)
     ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);  // each step goes first once
 
 }  // namespace
 
