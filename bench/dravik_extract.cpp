@@ -237,7 +237,11 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
                 const std::string path =
                     dir + "/" +
                     dravik::ImageFileName(i / 100, i / 10 % 10, i % 10, dravik::ImageFormat::Tga);
-                kd::WriteFileComplete(kd::PathFromUtf8(path), parts);
+                try {
+                    kd::WriteFileComplete(kd::PathFromUtf8(path), parts);
+                } catch (const kd::IoError& e) {
+                    state.SkipWithError(e.what());
+                }
             }
             layerTotal += Seconds(std::chrono::steady_clock::now() - t0);
         };
@@ -267,7 +271,7 @@ void BM_ExtractVersusBaselines(benchmark::State& state) {
     state.counters["fwrite_files_per_s"] = kImages * round / fwriteTotal;
     state.counters["stb_images_per_s"] = kStbImages * round / stbTotal;
     state.counters["of_fwrite"] = fwriteTotal / extractTotal;
-    // The most the extraction could reach with free decoding: the file layer's own ratio.
+    // The most the extraction could reach were reading and decoding free: the file layer's ratio.
     state.counters["layer_of_fwrite"] = fwriteTotal / layerTotal;
     // The extraction's CPU time counts every thread it runs on.
     state.counters["cpu_of_fwrite"] = fwriteCpu / extractCpu;
